@@ -143,7 +143,7 @@ TEST(BodyPass, ClassesOfSingleLines) {
         {"M30", "M30"},
         {"%", "%"},
         {"F100 (FEED)", "F100 (FEED)"},
-        {"G30 X0", "G30 X0"},
+        {"G30 X0", "G91\nG30 X0\nG90"},
         {"G30 G91 Z0 (G91 comment)", "G30 G91 Z0 (G91 comment)\nG90"},
         {"(G28 G91 Z0)", "(G28 G91 Z0)"},
         {"G54 X0 Y0", "G54 X0 Y0"},
@@ -155,6 +155,45 @@ TEST(BodyPass, ClassesOfSingleLines) {
     for (const Row& r : rows) {
         check_conversion({r.input.c_str(), kStart + "G91\n" + r.input + "\n", "", kStart + "G90\n" + r.output + "\n", ""});
     }
+}
+
+TEST(BodyPass, ReferenceReturnsReadTheirIntermediatePointAsTheOriginal) {
+    // After a G92 start and an incremental first move, as a program reads
+    // before its reference returns. The machine reads the intermediate
+    // point of G28 and G30 in the distance mode in force, so in Incremental
+    // the line runs between G91 and G90; the position stays where it was.
+    const std::string start = "G92 X0 Y0 Z50.\nG91 G00 X10. Y10.\n";
+    const std::string start_out = "G92 X0 Y0 Z50.\nG90 G00 X10. Y10.\n";
+    struct Row {
+        std::string input;
+        std::string output;
+        bool incremental_after;
+        std::string position;
+    };
+    const Row rows[] = {
+        {"G91 G28 Z0\nG28 X0 Y0\nM30\n", "G91 G28 Z0\nG90\nG91\nG28 X0 Y0\nG90\nM30\n", true, "X10. Y10. Z50."},
+        {"G28 X0 Y0 Z0\n", "G91\nG28 X0 Y0 Z0\nG90\n", true, "X10. Y10. Z50."},
+        {"G90 G28 Z0\nX1.\n", "G90 G28 Z0\nX1.\n", false, "X1. Y10. Z50."},
+        {"G90 X5.\nG91 G28 Z0\nX1.\n", "G90 X5.\nG91 G28 Z0\nG90\nX6.\n", true, "X6. Y10. Z50."},
+        {"G90 G30 G91 Z0\n", "G90 G30 G91 Z0\nG90\n", true, "X10. Y10. Z50."},
+        {"(G28 X0)\nG28 G54 X0\n", "(G28 X0)\nG28 G54 X0\n", true, "X10. Y10. Z50."},
+        // The G91 before a reference return starts a line of its own, and
+        // so does the G90 after one that is the last line without line end.
+        {"G28 Z0", "G91\nG28 Z0\nG90\n", true, ""},
+    };
+    for (const Row& r : rows) {
+        if (r.position.empty()) {
+            check_conversion({r.input.c_str(), start + r.input, "", start_out + r.output, ""});
+            continue;
+        }
+        check_state_after(r.input.c_str(), start + r.input, start_out + r.output, r.incremental_after, r.position);
+    }
+
+    // The rest of a line cut at the length limit is a line of its own too:
+    // the G91 before it follows a line end.
+    std::string head = "(" + std::string(65534, 'A');
+    check_conversion({"a reference return cut from a long line", start + head + "G28 Z0\n", "",
+                      start_out + head + "\nG91\nG28 Z0\nG90\n", ""});
 }
 
 TEST(BodyPass, TheWaitingModeLineOnThePromptRoute) {

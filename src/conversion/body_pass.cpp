@@ -37,22 +37,43 @@ void track_work_offset_line(const LineBuffer& line, const LineFacts& facts, Outp
     }
 }
 
+bool is_reference_return_line(const LineFacts& facts, const LineBuffer& line) {
+    return (facts.g28 || facts.g30) && !facts.work_offset && !is_comment_line(line);
+}
+
+void convert_reference_return_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out,
+                                   ConversionState& state) {
+    if (facts.g91) {
+        state.mode = InputMode::Incremental;
+    } else if (facts.g90) {
+        state.mode = InputMode::Absolute;
+    }
+    if (state.mode == InputMode::Absolute) {
+        copy_line(line, out);
+        return;
+    }
+    // NOTE: the machine reads the intermediate point of G28 or G30 under
+    // the distance mode in force. In Incremental the original program
+    // reads it as an increment, so the converted one must too: the line
+    // runs between a G91 (unless it holds its own) and a G90 that returns
+    // the converted program to absolute reading.
+    if (!facts.g91) write_line_before(line, out, "G91");
+    copy_line(line, out);
+    write_inserted_line(line, out, "G90");
+}
+
 void convert_body_line(LineBuffer& line, OutputStream& out, ConversionState& state) {
     LineFacts facts = scan_line_facts(line);
     if (classify_line(facts, line)) {
         rewrite_motion_line(line, facts, out, state);
         return;
     }
-    copy_line(line, out);
-    if (facts.work_offset) {
-        track_work_offset_line(line, facts, out, state);
-    } else if ((facts.g28 || facts.g30) && facts.g91 && !is_comment_line(line)) {
-        // NOTE: a reference return such as G28 G91 Z0 is copied as it
-        // stands, and its G91 would leave the machine reading the
-        // absolute words that follow as increments. The G90 after it
-        // restores absolute reading, as after a work-offset line.
-        write_inserted_line(line, out, "G90");
+    if (is_reference_return_line(facts, line)) {
+        convert_reference_return_line(line, facts, out, state);
+        return;
     }
+    copy_line(line, out);
+    if (facts.work_offset) track_work_offset_line(line, facts, out, state);
 }
 
 void run_body_pass(RunFiles& files, LineBuffer& line, ConversionState& state) {

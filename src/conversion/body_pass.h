@@ -10,19 +10,30 @@ namespace ncabs {
 
 // Converts the rest of the program. On the prompt route the mode line that
 // waits in line is taken up first, without a read. Ends when no further
-// line can be read, or after a last line without line end. A G28 or G30
-// line holding G91 is copied and followed by the line G90; it leaves the
-// mode and the position as they were.
+// line can be read, or after a last line without line end.
 void run_body_pass(RunFiles& files, LineBuffer& line, ConversionState& state);
 
 // Converts one line of the body by its facts: a motion line is rewritten,
-// any other line copied, a work-offset line tracked, a G28 or G30 line
-// holding G91 followed by the line G90. The line is the one just read.
+// a reference return converted, any other line copied, and a work-offset
+// line tracked. The line is the one just read.
 void convert_body_line(LineBuffer& line, OutputStream& out, ConversionState& state);
 
 // A motion line holds "G90", "G91", "X", "Y" or "Z"; holds none of "G28",
 // "G30" and "G53" to "G59"; and does not begin with "(".
 bool classify_line(const LineFacts& facts, const LineBuffer& line);
+
+// A reference-return line holds "G28" or "G30", holds none of "G53" to
+// "G59" (a work-offset line keeps its own rule) and does not begin with "(".
+bool is_reference_return_line(const LineFacts& facts, const LineBuffer& line);
+
+// A reference-return line's "G91" selects Incremental, else its "G90"
+// Absolute. In Absolute the line is copied. In Incremental it is copied
+// between the line G91 (left out when it holds "G91" itself) and the line
+// G90, so the converted program reads the intermediate point as the
+// original does. The position stays: where the reference point lies is
+// not known here.
+void convert_reference_return_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out,
+                                   ConversionState& state);
 
 // For a work-offset line (a pass-through line holding one of G53 to G59,
 // already copied): "G91" selects Incremental and gets the line G90 written

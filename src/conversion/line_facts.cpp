@@ -97,4 +97,10 @@ void write_inserted_line(const LineBuffer& line, OutputStream& out, const char* 
     put_line_end(out);
 }
 
+void write_line_before(const LineBuffer& line, OutputStream& out, const char* word) {
+    if (line.completes_cut_line) put_line_end(out);
+    put_bytes(out, word, std::strlen(word));
+    put_line_end(out);
+}
+
 }  // namespace ncabs

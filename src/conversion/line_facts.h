@@ -39,4 +39,8 @@ void copy_line(const LineBuffer& line, OutputStream& out);
 // of its own even when line has no line end.
 void write_inserted_line(const LineBuffer& line, OutputStream& out, const char* word);
 
+// Writes an inserted one-word line before line, on a line of its own even
+// when line is the rest of a line cut at the length limit.
+void write_line_before(const LineBuffer& line, OutputStream& out, const char* word);
+
 }  // namespace ncabs

@@ -9,12 +9,16 @@ and compares the canonical motions it reports:
   - end points within 0.0006 (ncabs writes 3 decimals),
   - arc centres within 0.0012 (start + I/J, both rounded),
   - every other canonical command (feeds, spindle, tools, planes) equal,
-  - the converted program never switches the interpreter to incremental.
+  - the converted program selects incremental distance mode only around a
+    reference return: a line G91 directly before a G28 or G30 line, or G91
+    on a G28, G30 or work-offset line, each followed by a line G90.
 
 The generated programs stay inside what both readings of G-code agree on:
 every non-zero number carries a decimal point (ncabs reads X100 as 0.1,
 LinuxCNC as 100), and there are no dwells, canned cycles, G92 lines in the
-body, work offsets, reference returns, lower-case words, ";" or "+".
+body, work offsets, lower-case words, ";" or "+". Reference returns (G28,
+G30) stand where a machinist writes them: Z homed in the middle, followed
+by X/Y moves and an absolute Z move, and the pairs at the program end.
 
 Prints "N passed, M failed" and exits 1 when any program failed, 77 when
 rs274 is not installed (CTest reports that as skipped).
@@ -181,6 +185,50 @@ class Program:
         else:
             self.lines.append("G04 P0.5")
 
+    def home_z_in_the_middle(self):
+        """G91 G28 Z0 (or G30), X/Y moves, then Z set again by an absolute
+        move: the reference point is not known to ncabs, so Z must not be
+        moved incrementally before it is written absolute."""
+        rng = self.rng
+        ref = rng.choice(["G28", "G28", "G30"])
+        self.lines.append(rng.choice(["G91 %s Z0", "%s G91 Z0", "G91 %s Z0."]) % ref)
+        self.absolute = False
+        for _ in range(rng.randint(1, 3)):
+            target = list(self.pos)
+            target[0] += rng.randint(-20000, 20000)
+            target[1] += rng.randint(-20000, 20000)
+            self.emit(["G00"] + self.axis_words(target, axes="XY"), target)
+        z = self.pos[2] + rng.randint(-5000, 20000)
+        self.lines.append("G90 G00 " + self.word("Z", z))
+        self.absolute = True
+        self.pos[2] = z
+        if rng.random() < 0.5:
+            self.lines.append("G91")
+            self.absolute = False
+
+    def reference_return_in_absolute(self):
+        """A G28 through the current point, in G90: copied as it stands."""
+        if not self.absolute:
+            self.lines.append("G90")
+            self.absolute = True
+        self.lines.append("G28 " + self.word("Z", self.pos[2]))
+        z = self.pos[2] + self.rng.randint(0, 20000)
+        self.lines.append("G00 " + self.word("Z", z))
+        self.pos[2] = z
+
+    def end_of_program_returns(self):
+        """The idioms that end a program; nothing moves after them."""
+        rng = self.rng
+        shape = rng.choice(["pair", "pair", "all"])
+        ref = rng.choice(["G28", "G28", "G30"])
+        if shape == "pair":
+            self.lines.append("G91 %s Z0" % ref)
+            self.lines.append("%s X0 Y0" % rng.choice([ref, "G28"]))
+        else:
+            if self.absolute:
+                self.lines.append("G91")
+            self.lines.append("%s X0 Y0 Z0" % ref)
+
 
 def generate(rng):
     p = Program(rng)
@@ -220,8 +268,14 @@ def generate(rng):
             p.linear()
         elif r < 0.75:
             p.arc()
+        elif r < 0.8:
+            p.home_z_in_the_middle()
+        elif r < 0.82:
+            p.reference_return_in_absolute()
         else:
             p.other()
+    if rng.random() < 0.5:
+        p.end_of_program_returns()
     p.lines.append("M05")
     p.lines.append(rng.choice(["M30", "M02"]))
     if percent:
@@ -283,11 +337,39 @@ def canon(rs274, workdir, name, program):
 MOTIONS = {"STRAIGHT_TRAVERSE", "STRAIGHT_FEED", "ARC_FEED"}
 
 
+def strip_comments(line):
+    return re.sub(r"\([^)]*\)?", "", line)
+
+
+def is_reference_return(line):
+    text = strip_comments(line)
+    return re.search("G28|G30", text) is not None and re.search("G5[3-9]", text) is None
+
+
+def stray_incremental(converted_text):
+    """The first line of the converted program that selects G91 where the
+    conversion has no reason to, or None. Allowed: a line G91 directly
+    before a reference return, and G91 on a reference-return or work-offset
+    line; each followed by a line G90."""
+    lines = converted_text.splitlines()
+    for at, line in enumerate(lines):
+        text = strip_comments(line)
+        if "G91" not in text:
+            continue
+        if text.strip() == "G91":
+            ok = at + 2 < len(lines) and is_reference_return(lines[at + 1]) and lines[at + 2].strip() == "G90"
+        else:
+            ok = (is_reference_return(line) or re.search("G5[3-9]", text)) and \
+                at + 1 < len(lines) and lines[at + 1].strip() == "G90"
+        if not ok:
+            return "line %d selects incremental distance mode: %s" % (at + 1, line)
+    return None
+
+
 def compare(original, converted):
     """None when the two command lists move alike, else the first difference."""
-    if "INCREMENTAL" in converted:
-        return "the converted program selects incremental distance mode"
     original = [c for c in original if c != "INCREMENTAL"]
+    converted = [c for c in converted if c != "INCREMENTAL"]
     if len(original) != len(converted):
         return "%d canonical commands, converted %d" % (len(original), len(converted))
     for i, (a, b) in enumerate(zip(original, converted)):
@@ -338,8 +420,8 @@ def main():
                 continue
             with open(os.path.join(args.examples, name), newline="") as f:
                 program = f.read()
-            if re.search(r"[XYZIJKR]-?0*[1-9]\d*(?![\d.])", program) or re.search(r"G8[1-9]|G5[3-9]|G28|G30", program):
-                print("example %s: outside the compared rules (thousandths, cycles or offsets)" % name)
+            if re.search(r"[XYZIJKR]-?0*[1-9]\d*(?![\d.])", program) or re.search(r"G8[1-9]|G5[3-9]", program):
+                print("example %s: outside the compared rules (numbers without a point, canned cycles or work offsets)" % name)
                 continue
             answers_path = os.path.join(args.examples, name[:-3] + ".answers")
             answers = open(answers_path).read().split() if os.path.exists(answers_path) else None
@@ -354,7 +436,7 @@ def main():
                 converted = run_ncabs(args.ncabs, work, program, answers)
                 before = canon(args.rs274, work, "original", with_start(program, answers))
                 after = canon(args.rs274, work, "converted", with_start(converted, answers))
-                problem = compare(before, after)
+                problem = compare(before, after) or stray_incremental(converted)
             except (RuntimeError, subprocess.TimeoutExpired) as error:
                 problem = str(error)
             if problem is None:
