@@ -13,7 +13,7 @@
 #include "conversion/body_pass.h"
 #include "conversion/line_facts.h"
 #include "conversion/motion_line.h"
-#include "driver/text_output.h"
+#include "text/output_stream.h"
 #include "words/number_text.h"
 #include "words/render.h"
 #include "words/word_format.h"
@@ -31,12 +31,12 @@ const std::vector<double> kValues = {1.234, -0.5, 12.5, -1.05, 0.037, 124.3, -34
 // An output stream that is never written to a file: the buffer is reused.
 std::unique_ptr<OutputStream> scratch_output() {
     auto out = std::make_unique<OutputStream>();
-    out->file = nullptr;
+    attach_output(*out, nullptr);
     return out;
 }
 
 void reset_if_full(OutputStream& out) {
-    if (out.used > kOutputBlockSize / 2) out.used = 0;
+    if (out.used > kOutputBlockSize / 2) attach_output(out, nullptr);
 }
 
 void BM_ScanNumberText(benchmark::State& state) {
@@ -132,8 +132,7 @@ void BM_BodyPass(benchmark::State& state) {
     for (auto _ : state) {
         std::FILE* in = fmemopen(program.data(), program.size(), "rb");
         attach_input(files->input, in);
-        files->output.file = nullptr;  // flushing discards
-        files->output.used = 0;
+        attach_output(files->output, nullptr);  // flushing discards
         ConversionState conversion;
         conversion.mode = InputMode::Incremental;
         run_body_pass(*files, *line, conversion);

@@ -24,9 +24,10 @@
 #include "conversion/body_pass.h"
 #include "conversion/conversion_state.h"
 #include "conversion/preamble.h"
-#include "driver/console.h"
-#include "driver/run_files.h"
+#include "driver/file_setup.h"
 #include "driver/run_passes.h"
+#include "text/console.h"
+#include "text/run_files.h"
 #include "words/number_text.h"
 
 namespace {
@@ -44,12 +45,7 @@ bool run_passes(ncabs::RunFiles& files, const ncabs::Console& console, ncabs::Li
     if (!full_route_only) return ncabs::run_conversion_passes(files, console, line, state);
     if (ncabs::copy_preamble(files, console, line) != ncabs::PreambleEnd::ModeLine) return false;
     ncabs::establish_start_position(line, files.output, console, state);
-    if (state.mode == ncabs::InputMode::StartLinePending) {
-        state.mode = ncabs::InputMode::Incremental;
-        ncabs::convert_body_line(line, files.output, state);
-    }
-    while (!files.input.eof && ncabs::read_input_line(files.input, line))
-        ncabs::convert_body_line(line, files.output, state);
+    ncabs::run_body_pass_line_by_line(files, line, state);
     return true;
 }
 
@@ -75,7 +71,7 @@ Result convert(const std::string& program, const std::string& answers, bool full
     if (in == nullptr || console_in == nullptr || console_out == nullptr || out == nullptr) std::abort();
 
     ncabs::attach_input(files->input, in);
-    files->output.file = out;
+    ncabs::attach_output(files->output, out);
     ncabs::Console console{console_in, console_out};
 
     Result result;

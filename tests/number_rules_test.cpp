@@ -32,8 +32,7 @@ std::string render(double value, int decimals) {
 template <typename Formatter>
 std::string formatted(Formatter format, char letter, double value) {
     static OutputStream out;
-    out.file = nullptr;
-    out.used = 0;
+    attach_output(out, nullptr);
     format(out, letter, value);
     return std::string(out.block, out.used);
 }

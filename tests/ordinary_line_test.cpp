@@ -2,7 +2,8 @@
 // first, then the line's class), over generated programs larger than an
 // input block, rich in what decides: G words that change the mode or exempt
 // the line, comments holding them, arc words on lines that are no motion
-// lines, CR LF and lone CR, blank lines, a last line without LF.
+// lines, CR LF and lone CR, blank lines, a last line without LF, lines
+// longer than the walk takes, and runs that nearly fill the output block.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "conversion/body_pass.h"
+#include "conversion/line_facts.h"
 #include "conversion/ordinary_line.h"
 
 using namespace ncabs;
@@ -30,8 +32,16 @@ const char* const kWildTokens[] = {
 std::string random_program(std::mt19937_64& rng, std::size_t size) {
     std::string text;
     while (text.size() < size) {
+        if (rng() % 400 == 0) {
+            // A comment of nearly an output block, in pieces of the line
+            // limit: the next lines start near the block's end.
+            std::size_t length = kOutputBlockSize - 2000 + rng() % 1500;
+            text += "(" + std::string(length, 'C') + ")\n";
+            continue;
+        }
         bool wild = rng() % 4 == 0;
-        int tokens = static_cast<int>(rng() % 10);
+        // Now and then a line longer than the one walk takes (1,024).
+        int tokens = rng() % 50 == 0 ? 300 + static_cast<int>(rng() % 400) : static_cast<int>(rng() % 10);
         for (int i = 0; i < tokens; ++i) {
             text += wild && rng() % 2 == 0 ? kWildTokens[rng() % std::size(kWildTokens)]
                                            : kOrdinaryTokens[rng() % std::size(kOrdinaryTokens)];
@@ -57,14 +67,12 @@ BodyRun run_body(const std::string& text, const ConversionState& start, bool ful
     std::fwrite(text.data(), 1, text.size(), in);
     std::rewind(in);
     attach_input(files.input, in);
-    files.output.file = out;
-    files.output.used = 0;
-    files.output.failed = false;
+    attach_output(files.output, out);
 
     BodyRun run;
     run.state = start;
     if (full_route_only) {
-        while (!files.input.eof && read_input_line(files.input, line)) convert_body_line(line, files.output, run.state);
+        run_body_pass_line_by_line(files, line, run.state);
     } else {
         run_body_pass(files, line, run.state);
     }
@@ -77,6 +85,24 @@ BodyRun run_body(const std::string& text, const ConversionState& start, bool ful
     std::fclose(in);
     std::fclose(out);
     return run;
+}
+
+// The eight-byte scan of a line's facts finds what the scan character by
+// character finds, on every line of text.
+void check_line_facts(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t lf = text.find('\n', at);
+        std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+        LineFacts fast = scan_line_facts(text.data() + at, end - at);
+        LineFacts slow = scan_line_facts_slowly(text.data() + at, end - at);
+        bool same = fast.g90 == slow.g90 && fast.g91 == slow.g91 && fast.g92 == slow.g92 &&
+                    fast.reference_return == slow.reference_return && fast.work_offset == slow.work_offset &&
+                    fast.axis_letter == slow.axis_letter && fast.paren == slow.paren &&
+                    (!fast.g91 || fast.first_g91 == slow.first_g91);
+        ASSERT_TRUE(same) << text.substr(at, end - at);
+        at = end;
+    }
 }
 
 bool same_state(const ConversionState& a, const ConversionState& b) {
@@ -93,6 +119,7 @@ TEST(OrdinaryLines, TheBodyPassWritesWhatTheFullRouteWrites) {
         ConversionState start;
         start.mode = program % 2 == 0 ? InputMode::Absolute : InputMode::Incremental;
         for (double& axis : start.position.xyz) axis = positions[rng() % std::size(positions)];
+        check_line_facts(text);
         BodyRun built = run_body(text, start, false);
         BodyRun reference = run_body(text, start, true);
         ASSERT_EQ(built.output.size(), reference.output.size()) << "program " << program;
@@ -114,8 +141,8 @@ TEST(OrdinaryLines, GiveUpRatherThanFlushWhatTheyMayTakeBack) {
     in.block[text.size()] = '\n';
     in.pos = 0;
     in.end = text.size();
-    out.file = nullptr;
-    out.used = kOutputBlockSize - 3000;
+    attach_output(out, nullptr);
+    commit_output(out, kOutputBlockSize - 3000);
     ConversionState state;
     state.mode = InputMode::Incremental;
     state.position = {{1.7976931348623157e308, 0.0, 0.0}};

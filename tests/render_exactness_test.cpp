@@ -161,8 +161,7 @@ std::string reference_word(char letter, double v, bool axis) {
 
 std::string written(void (*format)(OutputStream&, char, double), char letter, double v) {
     static OutputStream out;
-    out.file = nullptr;
-    out.used = 0;
+    attach_output(out, nullptr);
     format(out, letter, v);
     return std::string(out.block, out.used);
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_files.h"
+#include "driver/file_setup.h"
 #include "driver/run_passes.h"
-#include "driver/text_input.h"
+#include "text/input_stream.h"
 #include "tool_run.h"
 
 using namespace ncabs;
@@ -34,8 +34,8 @@ std::vector<Piece> read_all(const std::string& bytes) {
     auto line = std::make_unique<LineBuffer>();
     attach_input(*in, f);
     std::vector<Piece> pieces;
-    while (read_input_line(*in, *line)) pieces.push_back({std::string(line->text, line->length), in->eof});
-    EXPECT_TRUE(in->eof);
+    while (read_input_line(*in, *line)) pieces.push_back({std::string(line->text, line->length), input_at_eof(*in)});
+    EXPECT_TRUE(input_at_eof(*in));
     std::fclose(f);
     return pieces;
 }
@@ -94,8 +94,8 @@ TEST(ReadInputLine, AFailedReadEndsTheInputAndIsRemembered) {
     auto line = std::make_unique<LineBuffer>();
     attach_input(*in, f);
     EXPECT_FALSE(read_input_line(*in, *line));
-    EXPECT_TRUE(in->failed);
-    EXPECT_FALSE(in->eof);
+    EXPECT_TRUE(input_failed(*in));
+    EXPECT_FALSE(input_at_eof(*in));
     std::fclose(f);
 }
 
@@ -134,7 +134,7 @@ TEST(RunFiles, AReadErrorDuringTheRunMakesTheRunAFailure) {
     auto files = std::make_unique<RunFiles>();
     auto line = std::make_unique<LineBuffer>();
     attach_input(files->input, in);
-    files->output.file = out;
+    attach_output(files->output, out);
     ConversionState state;
     Console console{stdin, stdout};
     EXPECT_TRUE(run_conversion_passes(*files, console, *line, state));

@@ -1,17 +1,19 @@
 #include "conversion/body_pass.h"
 
+#include "conversion/line_facts.h"
+#include "conversion/line_writes.h"
 #include "conversion/motion_line.h"
 #include "conversion/ordinary_line.h"
 #include "words/number_text.h"
 
 namespace ncabs {
 
-bool classify_line(const LineFacts& facts, const LineBuffer& line) {
-    bool selects_or_moves = facts.g90 || facts.g91 || facts.axis_letter;
-    bool exempt = facts.g28 || facts.g30 || facts.work_offset;
-    return selects_or_moves && !exempt && !is_comment_line(line);
-}
+namespace {
 
+// For a work-offset line (a pass-through line holding one of G53 to G59,
+// already copied): "G91" selects Incremental and gets the line G90 written
+// after it; then "G90" selects Absolute. Every X, Y and Z of the line,
+// comments included, then moves the position under the mode so left.
 void track_work_offset_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out,
                             ConversionState& state) {
     if (facts.g91) {
@@ -37,10 +39,14 @@ void track_work_offset_line(const LineBuffer& line, const LineFacts& facts, Outp
     }
 }
 
+// A reference return holds "G28" or "G30", none of "G53" to "G59" (a
+// work-offset line keeps its own rule), and does not begin with "(".
 bool is_reference_return_line(const LineFacts& facts, const LineBuffer& line) {
-    return (facts.g28 || facts.g30) && !facts.work_offset && !is_comment_line(line);
+    return facts.reference_return && !facts.work_offset && !is_comment_line(line);
 }
 
+// The mode step of a motion line, then the copy. The position stays: where
+// the reference point lies is not known here.
 void convert_reference_return_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out,
                                    ConversionState& state) {
     if (facts.g91) {
@@ -62,9 +68,10 @@ void convert_reference_return_line(const LineBuffer& line, const LineFacts& fact
     write_inserted_line(line, out, "G90");
 }
 
+// The full route for one line: its facts, then its class.
 void convert_body_line(LineBuffer& line, OutputStream& out, ConversionState& state) {
     LineFacts facts = scan_line_facts(line);
-    if (classify_line(facts, line)) {
+    if (classify_line(facts, line.text[0])) {
         rewrite_motion_line(line, facts, out, state);
         return;
     }
@@ -76,17 +83,27 @@ void convert_body_line(LineBuffer& line, OutputStream& out, ConversionState& sta
     if (facts.work_offset) track_work_offset_line(line, facts, out, state);
 }
 
-void run_body_pass(RunFiles& files, LineBuffer& line, ConversionState& state) {
+void convert_body(RunFiles& files, LineBuffer& line, ConversionState& state, bool one_walk) {
     for (;;) {
         if (state.mode == InputMode::StartLinePending) {
             state.mode = InputMode::Incremental;  // the waiting mode line comes first
         } else {
-            convert_ordinary_lines(files.input, files.output, state);
-            if (files.input.eof) return;  // the last read already met the end of the data
+            if (one_walk) convert_ordinary_lines(files.input, files.output, state);
+            if (input_at_eof(files.input)) return;  // the last read already met the end of the data
             if (!read_input_line(files.input, line)) return;
         }
         convert_body_line(line, files.output, state);
     }
+}
+
+}  // namespace
+
+void run_body_pass(RunFiles& files, LineBuffer& line, ConversionState& state) {
+    convert_body(files, line, state, true);
+}
+
+void run_body_pass_line_by_line(RunFiles& files, LineBuffer& line, ConversionState& state) {
+    convert_body(files, line, state, false);
 }
 
 }  // namespace ncabs

@@ -3,44 +3,26 @@
 #pragma once
 
 #include "conversion/conversion_state.h"
-#include "conversion/line_facts.h"
-#include "driver/run_files.h"
+#include "text/run_files.h"
 
 namespace ncabs {
 
 // Converts the rest of the program. On the prompt route the mode line that
 // waits in line is taken up first, without a read. Ends when no further
-// line can be read, or after a last line without line end.
+// line can be read, or after a last line without line end. Each line is
+// converted by its class:
+//   - a motion line is rewritten;
+//   - a reference return (G28 or G30, no work offset, not a comment line)
+//     selects the mode as a motion line does; in Incremental it is copied
+//     between an inserted G91 (unless it holds G91) and an inserted G90;
+//   - any other line is copied, and a work-offset line then tracked.
+// Most lines are taken by the one-walk conversion straight in the input
+// block; the rest by the full route, line by line.
 void run_body_pass(RunFiles& files, LineBuffer& line, ConversionState& state);
 
-// Converts one line of the body by its facts: a motion line is rewritten,
-// a reference return converted, any other line copied, and a work-offset
-// line tracked. The line is the one just read.
-void convert_body_line(LineBuffer& line, OutputStream& out, ConversionState& state);
-
-// A motion line holds "G90", "G91", "X", "Y" or "Z"; holds none of "G28",
-// "G30" and "G53" to "G59"; and does not begin with "(".
-bool classify_line(const LineFacts& facts, const LineBuffer& line);
-
-// A reference-return line holds "G28" or "G30", holds none of "G53" to
-// "G59" (a work-offset line keeps its own rule) and does not begin with "(".
-bool is_reference_return_line(const LineFacts& facts, const LineBuffer& line);
-
-// A reference-return line's "G91" selects Incremental, else its "G90"
-// Absolute. In Absolute the line is copied. In Incremental it is copied
-// between the line G91 (left out when it holds "G91" itself) and the line
-// G90, so the converted program reads the intermediate point as the
-// original does. The position stays: where the reference point lies is
-// not known here.
-void convert_reference_return_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out,
-                                   ConversionState& state);
-
-// For a work-offset line (a pass-through line holding one of G53 to G59,
-// already copied): "G91" selects Incremental and gets the line G90 written
-// after it; then "G90" selects Absolute. Every X, Y and Z of the line,
-// comments included, then moves the position under the mode so left.
-// Writes nothing else.
-void track_work_offset_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out,
-                            ConversionState& state);
+// The same pass with every line read by read_input_line() and converted by
+// the full route (its facts first, then its class): the reference that the
+// one-walk conversion must match byte for byte.
+void run_body_pass_line_by_line(RunFiles& files, LineBuffer& line, ConversionState& state);
 
 }  // namespace ncabs

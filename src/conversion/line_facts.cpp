@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/g_words.h"
+
 namespace ncabs {
 
 namespace {
@@ -20,21 +22,27 @@ inline void note_character(LineFacts& facts, const unsigned char* s, std::size_t
         return;
     }
     if (c != 'G' || i + 2 >= length) return;
-    unsigned char tens = s[i + 1];
-    unsigned char ones = s[i + 2];
-    if (tens == '9') {
-        if (ones == '0') facts.g90 = true;
-        else if (ones == '2') facts.g92 = true;
-        else if (ones == '1' && !facts.g91) {
+    switch (g_word_effect(static_cast<char>(s[i + 1]), static_cast<char>(s[i + 2]))) {
+    case GEffect::SelectsAbsolute:
+        facts.g90 = true;
+        break;
+    case GEffect::SelectsIncremental:
+        if (!facts.g91) {
             facts.g91 = true;
             facts.first_g91 = i;
         }
-    } else if (tens == '5') {
-        if (ones >= '3' && ones <= '9') facts.work_offset = true;
-    } else if (tens == '2') {
-        if (ones == '8') facts.g28 = true;
-    } else if (tens == '3') {
-        if (ones == '0') facts.g30 = true;
+        break;
+    case GEffect::SetsPosition:
+        facts.g92 = true;
+        break;
+    case GEffect::ReferenceReturn:
+        facts.reference_return = true;
+        break;
+    case GEffect::WorkOffset:
+        facts.work_offset = true;
+        break;
+    case GEffect::None:
+        break;
     }
 }
 
@@ -80,27 +88,14 @@ LineFacts scan_line_facts(const char* text, std::size_t length) {
         if (i < length) note_chunk(facts, s, length - 8, length);
         return facts;
     }
+    return scan_line_facts_slowly(text, length);
+}
+
+LineFacts scan_line_facts_slowly(const char* text, std::size_t length) {
+    LineFacts facts;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     for (std::size_t i = 0; i < length; ++i) note_character(facts, s, i, length);
     return facts;
-}
-
-void copy_line(const LineBuffer& line, OutputStream& out) {
-    bool blank = line.length == 1 && line.text[0] == '\n';
-    if (blank && !line.completes_cut_line) return;
-    put_run(out, line.text, line_body_length(line));
-    if (line_has_end(line)) put_line_end(out);
-}
-
-void write_inserted_line(const LineBuffer& line, OutputStream& out, const char* word) {
-    if (!line_has_end(line)) put_line_end(out);
-    put_bytes(out, word, std::strlen(word));
-    put_line_end(out);
-}
-
-void write_line_before(const LineBuffer& line, OutputStream& out, const char* word) {
-    if (line.completes_cut_line) put_line_end(out);
-    put_bytes(out, word, std::strlen(word));
-    put_line_end(out);
 }
 
 }  // namespace ncabs

@@ -3,8 +3,8 @@
 
 #include "conversion/conversion_state.h"
 #include "conversion/line_facts.h"
-#include "driver/text_input.h"
-#include "driver/text_output.h"
+#include "text/input_stream.h"
+#include "text/output_stream.h"
 
 namespace ncabs {
 

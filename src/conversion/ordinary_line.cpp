@@ -1,5 +1,7 @@
 #include "conversion/ordinary_line.h"
 
+#include "conversion/g_words.h"
+#include "conversion/line_facts.h"
 #include "conversion/walk_table.h"
 #include "words/number_text.h"
 #include "words/word_format.h"
@@ -15,16 +17,9 @@ constexpr std::size_t kOrdinaryLengthLimit = 1024;
 // the line with its CR LF.
 constexpr std::size_t kRoomBeforeWord = kWordRoom + kOrdinaryLengthLimit + 2;
 
-// A G28, G30 or G53 to G59: a line the body pass treats apart.
-bool is_exempting_g(char tens, char ones) {
-    return (tens == '5' && ones >= '3' && ones <= '9') || (tens == '2' && ones == '8') || (tens == '3' && ones == '0');
-}
-
-// Whether a G whose next two characters are tens and ones needs the
-// line's facts: one that selects a mode, or one that exempts the line.
-bool is_deciding_g(char tens, char ones) {
-    return (tens == '9' && (ones == '0' || ones == '1')) || is_exempting_g(tens, ones);
-}
+// Whether a G word needs the line's facts: one that selects a mode, or one
+// that exempts the line. G92 and all others are plain to the walk.
+bool needs_facts(GEffect effect) { return effect != GEffect::None && effect != GEffect::SetsPosition; }
 
 // The number of the word whose letter is at letter. The data ends in a LF
 // and has slack after it, so the common reading needs no end checks.
@@ -34,24 +29,21 @@ const char* read_number(const char* letter, const char* data_end, double& value)
     return detail::read_word_number_slowly(letter, data_end, value);
 }
 
-// Converts the ordinary line at line (within the block, data ending at
-// data_end) and returns the position after its LF, or returns nullptr,
-// having written nothing and changed nothing, when the line is not
-// ordinary. The line is written at the output's end and committed only
+// Converts the ordinary line at line (within the window, data ending at
+// data_end) and returns its length with its LF, or returns 0, having
+// written nothing and changed nothing, when the line is not ordinary. The line is written at the output's end and committed only
 // when it is done.
-const char* convert_line(const char* line, const char* data_end, OutputStream& out, ConversionState& state) {
-    if (kOutputBlockSize - out.used < kRoomBeforeWord) flush_output(out);
-    char* const start = out.block + out.used;
-    char* const room_end = out.block + kOutputBlockSize;
+std::size_t convert_line(const char* line, const char* data_end, OutputStream& out, ConversionState& state) {
+    char* const start = reserve_output(out, kRoomBeforeWord);
+    char* const room_end = output_room_end(out);
     char* w = start;  // where the next byte goes
     const Position saved_position = state.position;
-    auto give_up = [&]() -> const char* {
+    auto give_up = [&]() -> std::size_t {
         state.position = saved_position;
-        return nullptr;
+        return 0;
     };
 
-    bool motion = false;    // holds G90, G91, X, Y or Z, comments included
-    bool seen_g91 = false;  // the first G91 is written already
+    LineFacts facts;        // as far as the walk needs them: G90, G91, X, Y, Z
     const char* p = line;
     const char* run = p;  // start of the plain run not yet written
     for (;;) {
@@ -66,26 +58,28 @@ const char* convert_line(const char* line, const char* data_end, OutputStream& o
         if (cls == LineEnd) break;
         if (cls == GWord) {
             // The two characters after a G lie within the line and its LF,
-            // or in the slack; only digits count, and a LF is none.
-            char tens = p[1];
-            char ones = p[2];
-            if (tens == '9' && (ones == '0' || ones == '1')) {
-                motion = true;
-                if (ones == '1' && !seen_g91) {
+            // or in the slack; a LF in their place makes no G word.
+            GEffect effect = g_word_effect(p[1], p[2]);
+            if (effect == GEffect::SelectsIncremental) {
+                if (!facts.g91) {
                     // The first G91 becomes G90; in Incremental it changes
                     // nothing else.
                     if (state.mode != InputMode::Incremental) return give_up();
-                    seen_g91 = true;
+                    facts.g91 = true;
                     w = copy_run(w, run, static_cast<std::size_t>(p + 2 - run));
                     *w++ = '0';
                     run = p + 3;
-                } else if (ones == '0' && !seen_g91 && state.mode != InputMode::Absolute) {
-                    return give_up();  // a later G91 may still decide
                 }
                 p += 3;
                 continue;
             }
-            if (is_exempting_g(tens, ones)) return give_up();
+            if (effect == GEffect::SelectsAbsolute) {
+                if (!facts.g91 && state.mode != InputMode::Absolute) return give_up();  // a later G91 may still decide
+                facts.g90 = true;
+                p += 3;
+                continue;
+            }
+            if (exempts_line(effect)) return give_up();
             ++p;
             continue;
         }
@@ -96,8 +90,8 @@ const char* convert_line(const char* line, const char* data_end, OutputStream& o
             // route.
             ++p;
             while (*p != ')' && *p != '\n') {
-                if (*p == 'X' || *p == 'Y' || *p == 'Z') motion = true;
-                if (*p == 'G' && is_deciding_g(p[1], p[2])) return give_up();
+                if (*p == 'X' || *p == 'Y' || *p == 'Z') facts.axis_letter = true;
+                if (*p == 'G' && needs_facts(g_word_effect(p[1], p[2]))) return give_up();
                 ++p;
             }
             if (*p == ')') ++p;
@@ -110,7 +104,7 @@ const char* convert_line(const char* line, const char* data_end, OutputStream& o
         double value = 0.0;
         p = read_number(p, data_end, value);
         if (cls == AxisWord) {
-            motion = true;
+            facts.axis_letter = true;
             int axis = axis_index(letter);
             move_axis(state, axis, value);
             w = write_axis_word(w, letter, state.position.xyz[axis]);
@@ -121,36 +115,34 @@ const char* convert_line(const char* line, const char* data_end, OutputStream& o
     }
 
     // p is at a LF: the line's own, or the mark after the data when the
-    // line does not end in this block. A CR before the LF belongs to the
-    // line end.
+    // line does not end in this window.
     if (p == data_end) return give_up();
-    const char* body_end = p > line && p[-1] == '\r' ? p - 1 : p;
-    if (body_end == line) return give_up();  // a blank line
-    if (!motion) {
+    const char* text_end = text_before_line_end(line, p);
+    if (text_end == line) return give_up();  // a blank line
+    if (!classify_line(facts, *line)) {
         // Not a motion line after all: its I, J, K and R stay as written.
         w = start;
         run = line;
     }
-    w = copy_run(w, run, static_cast<std::size_t>(body_end - run));
+    w = copy_run(w, run, static_cast<std::size_t>(text_end - run));
     *w++ = '\r';
     *w++ = '\n';
     commit_output(out, static_cast<std::size_t>(w - start));
-    return p + 1;
+    return static_cast<std::size_t>(p + 1 - line);
 }
 
 }  // namespace
 
 void convert_ordinary_lines(InputStream& in, OutputStream& out, ConversionState& state) {
-    const char* block = reinterpret_cast<const char*>(in.block);
-    const char* data_end = block + in.end;
-    while (in.pos < in.end) {
-        const char* line = block + in.pos;
-        if (*line == '(') return;  // a comment line
-        const char* next = convert_line(line, data_end, out, state);
-        if (next == nullptr) return;
-        in.pos = static_cast<std::size_t>(next - block);
-        in.last_was_cut = false;
+    InputWindow window = input_window(in);
+    char* line = window.next;
+    while (line < window.end) {
+        if (*line == '(') break;  // a comment line
+        std::size_t length = convert_line(line, window.end, out, state);
+        if (length == 0) break;
+        line += length;
     }
+    if (line != window.next) consume_input(in, line);
 }
 
 }  // namespace ncabs

@@ -14,8 +14,8 @@
 #pragma once
 
 #include "conversion/conversion_state.h"
-#include "driver/text_input.h"
-#include "driver/text_output.h"
+#include "text/input_stream.h"
+#include "text/output_stream.h"
 
 namespace ncabs {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "conversion/line_facts.h"
+#include "conversion/line_writes.h"
 #include "words/number_text.h"
 
 namespace ncabs {
@@ -18,7 +19,7 @@ bool is_mode_line(const LineFacts& facts, const LineBuffer& line) {
 // stands too late. Reference returns, work offsets and lines with a
 // comment are exempt.
 bool is_early_position(const LineFacts& facts) {
-    return facts.axis_letter && !facts.paren && !facts.g28 && !facts.g30 && !facts.work_offset;
+    return facts.axis_letter && !facts.paren && !facts.reference_return && !facts.work_offset;
 }
 
 // The value of the number after the first occurrence of letter in the

@@ -6,7 +6,7 @@
 // A missing name is asked for at the console; so is the start position,
 // unless the program's mode line is a G92 line.
 
-#include "driver/run_files.h"
+#include "driver/file_setup.h"
 #include "driver/run_passes.h"
 #include "driver/standard_streams.h"
 

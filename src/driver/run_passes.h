@@ -2,8 +2,8 @@
 #pragma once
 
 #include "conversion/conversion_state.h"
-#include "driver/console.h"
-#include "driver/run_files.h"
+#include "text/console.h"
+#include "text/run_files.h"
 
 namespace ncabs {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/text_output.h"
+#include "text/output_stream.h"
 #include "words/digits.h"
 #include "words/render.h"
 

@@ -1,8 +1,14 @@
-#include "driver/text_output.h"
+#include "text/output_stream.h"
 
 #include <cstring>
 
 namespace ncabs {
+
+void attach_output(OutputStream& out, std::FILE* file) {
+    out.file = file;
+    out.used = 0;
+    out.failed = false;
+}
 
 bool flush_output(OutputStream& out) {
     if (out.used == 0) return !out.failed;
@@ -24,6 +30,13 @@ void put_bytes_slowly(OutputStream& out, const char* bytes, std::size_t n) {
         bytes += take;
         n -= take;
     }
+}
+
+bool close_output(OutputStream& out) {
+    bool ok = flush_output(out);
+    if (out.file != nullptr && std::fclose(out.file) != 0) ok = false;
+    out.file = nullptr;
+    return ok && !out.failed;
 }
 
 }  // namespace ncabs

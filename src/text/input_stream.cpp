@@ -1,4 +1,4 @@
-#include "driver/text_input.h"
+#include "text/input_stream.h"
 
 #include <cstring>
 
@@ -93,12 +93,14 @@ bool read_input_line(InputStream& in, LineBuffer& line) {
     unsigned char* start = in.block + in.pos;
     const void* lf = window > 0 ? std::memchr(start, '\n', window) : nullptr;
     if (lf != nullptr) {
-        std::size_t raw = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) + 1;
-        bool crlf = raw >= 2 && start[raw - 2] == '\r';
-        std::size_t length = crlf ? raw - 1 : raw;
+        char* text = reinterpret_cast<char*>(start);
+        const char* at_lf = static_cast<const char*>(lf);
+        const char* text_end = text_before_line_end(text, at_lf);
+        std::size_t raw = static_cast<std::size_t>(at_lf - text) + 1;
+        std::size_t length = static_cast<std::size_t>(text_end - text) + 1;
         if (length <= kMaxLineLength) {
-            if (crlf) start[raw - 2] = '\n';
-            line.text = reinterpret_cast<char*>(start);
+            text[length - 1] = '\n';  // over the CR of a CR LF
+            line.text = text;
             line.length = length;
             line.completes_cut_line = in.last_was_cut;
             in.last_was_cut = false;
@@ -107,6 +109,12 @@ bool read_input_line(InputStream& in, LineBuffer& line) {
         }
     }
     return read_line_slowly(in, line);
+}
+
+void close_input(InputStream& in) {
+    if (in.file != nullptr) std::fclose(in.file);
+    in.file = nullptr;
+    in.data_ended = true;
 }
 
 }  // namespace ncabs

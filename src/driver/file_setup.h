@@ -1,17 +1,10 @@
 // The run's two files: set-up, early stop and closing.
 #pragma once
 
-#include "driver/console.h"
-#include "driver/text_input.h"
-#include "driver/text_output.h"
+#include "text/console.h"
+#include "text/run_files.h"
 
 namespace ncabs {
-
-// The input and output text streams, owned by the driver for the whole run.
-struct RunFiles {
-    InputStream input;
-    OutputStream output;
-};
 
 // Obtains the input name (first argument, else the "INPUT-FILE NAME:"
 // prompt), opens the input, obtains the output name (second argument, else

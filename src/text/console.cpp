@@ -1,4 +1,4 @@
-#include "driver/console.h"
+#include "text/console.h"
 
 #include <cstring>
 

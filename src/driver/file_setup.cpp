@@ -1,4 +1,4 @@
-#include "driver/run_files.h"
+#include "driver/file_setup.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +47,8 @@ std::FILE* open_output(const std::string& name) {
 }  // namespace
 
 void open_run_files(int argc, char** argv, const Console& console, RunFiles& files) {
-    files.input.file = nullptr;
-    files.output.file = nullptr;
+    attach_input(files.input, nullptr);
+    attach_output(files.output, nullptr);
 
     // NOTE: a name read at a prompt is left empty when standard input ends
     // before a token; opening the empty name then fails and is reported.
@@ -87,32 +87,21 @@ void open_run_files(int argc, char** argv, const Console& console, RunFiles& fil
         stop_run(files, console, 1);
     }
     std::setvbuf(output, nullptr, _IONBF, 0);  // the stream writes whole blocks itself
-    files.output.file = output;
-    files.output.used = 0;
-    files.output.failed = false;
+    attach_output(files.output, output);
 }
 
 void stop_run(RunFiles& files, const Console& console, int status) {
-    if (files.output.file != nullptr) {
-        flush_output(files.output);
-        std::fclose(files.output.file);
-        files.output.file = nullptr;
-    }
+    close_output(files.output);  // what was written before the stop stays
     std::fflush(console.out);
     std::exit(status);
 }
 
 int close_run_files(RunFiles& files) {
-    if (files.input.file != nullptr) std::fclose(files.input.file);
-    files.input.file = nullptr;
-
-    bool ok = flush_output(files.output);
-    if (files.output.file != nullptr && std::fclose(files.output.file) != 0) ok = false;
-    files.output.file = nullptr;
-
+    close_input(files.input);
+    bool ok = close_output(files.output);
     // NOTE: a failed read of the input, or any write of the output that fell
     // short during the run, is a failure too: the output may be incomplete.
-    if (files.input.failed || files.output.failed) ok = false;
+    if (input_failed(files.input)) ok = false;
     return ok ? 0 : -1;
 }
 

@@ -12,16 +12,12 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "text/block_slack.h"
+
 namespace ncabs {
 
 inline constexpr std::size_t kInputBlockSize = 256 * 1024;
 inline constexpr std::size_t kMaxLineLength = 65535;
-
-// Bytes after the input block and the line storage, so that the walks over
-// a line may read (never use) up to this far past its end without leaving
-// the array: short runs are copied 16 bytes at once, numbers read 8 at once.
-inline constexpr std::size_t kLineSlack = 32;
-static_assert(kLineSlack >= 16, "put_run() reads 16 bytes past a short run");
 
 struct InputStream {
     std::FILE* file = nullptr;
@@ -33,7 +29,7 @@ struct InputStream {
     bool last_was_cut = false; // the line delivered last stopped at the length limit
     // After the data held, block[end] is a LF that is no part of it: a
     // walk over the block meets a LF there at the latest.
-    unsigned char block[kInputBlockSize + kLineSlack] = {};
+    unsigned char block[kInputBlockSize + kBlockSlack] = {};
 };
 
 // One line of the program as the passes see it. Its text is a view, either
@@ -43,7 +39,7 @@ struct LineBuffer {
     char* text = nullptr;
     std::size_t length = 0;            // characters, the line end included
     bool completes_cut_line = false;   // the previous piece stopped at the limit
-    char storage[kMaxLineLength + kLineSlack] = {};
+    char storage[kMaxLineLength + kBlockSlack] = {};
 };
 
 inline bool line_has_end(const LineBuffer& line) {
@@ -51,11 +47,18 @@ inline bool line_has_end(const LineBuffer& line) {
 }
 
 // How far past the line's text its walks may read.
-inline const char* line_readable_end(const LineBuffer& line) { return line.text + line.length + kLineSlack; }
+inline const char* line_readable_end(const LineBuffer& line) { return line.text + line.length + kBlockSlack; }
 
 // Length of the line without its LF.
 inline std::size_t line_body_length(const LineBuffer& line) {
     return line_has_end(line) ? line.length - 1 : line.length;
+}
+
+// The end of the text of the line that begins at line and whose LF is at
+// lf: a CR right before the LF belongs to the line end, as CR LF is read
+// as LF.
+inline const char* text_before_line_end(const char* line, const char* lf) {
+    return lf > line && lf[-1] == '\r' ? lf - 1 : lf;
 }
 
 // Starts reading file from its beginning.
@@ -66,5 +69,34 @@ void attach_input(InputStream& in, std::FILE* file);
 // when nothing could be read. Sets in.eof on the read that runs into the end
 // of the data, also when that read still returns a last line without LF.
 bool read_input_line(InputStream& in, LineBuffer& line);
+
+// The unread data of the current block, for walks that convert lines
+// straight in the block: [next, end), where *end is a LF mark that is no
+// part of the data, and kBlockSlack bytes follow it.
+struct InputWindow {
+    char* next;
+    const char* end;
+};
+
+inline InputWindow input_window(InputStream& in) {
+    char* block = reinterpret_cast<char*>(in.block);
+    return {block + in.pos, block + in.end};
+}
+
+// Marks the window's lines up to to (the start of the next line, within
+// the window) as read, as read_input_line would have read them.
+inline void consume_input(InputStream& in, const char* to) {
+    in.pos = static_cast<std::size_t>(to - reinterpret_cast<const char*>(in.block));
+    in.last_was_cut = false;
+}
+
+// The end-of-file indicator: the last read ran into the end of the data.
+inline bool input_at_eof(const InputStream& in) { return in.eof; }
+
+// Whether a read of the file failed at some point.
+inline bool input_failed(const InputStream& in) { return in.failed; }
+
+// Closes the file; the stream reads nothing more.
+void close_input(InputStream& in);
 
 }  // namespace ncabs
