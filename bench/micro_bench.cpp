@@ -1,6 +1,7 @@
-// Micro-benchmarks of the per-word work: scanning a number text, its value,
-// rendering, the two formatters, one whole motion line, and the body pass
-// over a whole program held in memory.
+// Micro-benchmarks in pairs: every fast path of the conversion against the
+// slow path it replaces, on the same input. Run with
+//   build/bench/bench/ncabs_micro_bench --benchmark_repetitions=5
+// and compare the medians of each pair.
 
 #include <benchmark/benchmark.h>
 
@@ -12,136 +13,177 @@
 
 #include "conversion/body_pass.h"
 #include "conversion/line_facts.h"
-#include "conversion/motion_line.h"
+#include "program_text.h"
 #include "text/output_stream.h"
 #include "words/number_text.h"
 #include "words/render.h"
 #include "words/word_format.h"
-#include "program_text.h"
 
 using namespace ncabs;
 
 namespace {
 
-const std::vector<std::string> kWords = {"X1.234", "Y-0.5",   "Z12500", "I-1.05",  "J0.037",
+// Words as the benchmark program writes them, each followed by a line end
+// and slack, as in a line buffer.
+const std::vector<std::string> kWords = {"X1.234", "Y-0.5",   "Z12500",  "I-1.05",   "J0.037",
                                          "X424",   "Y3458",   "Z-0.483", "X123.456", "Y-2."};
+
+// Number texts the common reading refuses, and numbers as typed at the
+// start prompts.
+const std::vector<std::string> kLongTexts = {"1.23456789", "-12345.6789", "123456789", "0.000123456", "-",
+                                             ".",          "1-2..3",      "12345678901", "-.5",        "3."};
+const std::vector<std::string> kTypedNumbers = {"1.23456789", "-12345.6789", "123456789", "50.",           "0",
+                                                "1e3",        "1.e3",        "-2.5E-2",   "12345678901234", "0.1235"};
 
 const std::vector<double> kValues = {1.234, -0.5, 12.5, -1.05, 0.037, 124.3, -3458.125, 0.1235, 2.9995, 10.0};
 
-// An output stream that is never written to a file: the buffer is reused.
-std::unique_ptr<OutputStream> scratch_output() {
-    auto out = std::make_unique<OutputStream>();
-    attach_output(*out, nullptr);
-    return out;
+// The benchmark program (4 MB), generated once.
+const std::string& program() {
+    static std::string text;
+    if (text.empty()) {
+        std::string pending;
+        ncabs_bench::make_program_text(4000000, pending, [](std::string& s) {
+            text += s;
+            s.clear();
+        });
+        text += pending;
+    }
+    return text;
 }
 
-void reset_if_full(OutputStream& out) {
-    if (out.used > kOutputBlockSize / 2) attach_output(out, nullptr);
-}
+// --- Reading the number after a word letter --------------------------------
 
-void BM_ScanNumberText(benchmark::State& state) {
+template <bool kFast>
+void read_numbers(benchmark::State& state) {
+    std::vector<std::string> padded;
+    for (const std::string& w : kWords) padded.push_back(w + "\n" + std::string(kBlockSlack, 'x'));
     for (auto _ : state) {
-        for (const std::string& w : kWords) {
-            NumberText text;
-            benchmark::DoNotOptimize(scan_number_text(w.data(), w.data() + w.size(), text));
-            benchmark::DoNotOptimize(text);
+        for (std::size_t i = 0; i < padded.size(); ++i) {
+            const char* letter = padded[i].data();
+            const char* line_end = letter + kWords[i].size();
+            double value = 0.0;
+            const char* after = kFast ? read_word_number(letter, line_end, line_end + kBlockSlack, value)
+                                      : detail::read_word_number_slowly(letter, line_end, value);
+            benchmark::DoNotOptimize(after);
+            benchmark::DoNotOptimize(value);
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kWords.size()));
 }
-BENCHMARK(BM_ScanNumberText);
+void BM_ReadWordNumber(benchmark::State& state) { read_numbers<true>(state); }
+void BM_ReadWordNumberSlowly(benchmark::State& state) { read_numbers<false>(state); }
+BENCHMARK(BM_ReadWordNumber);
+BENCHMARK(BM_ReadWordNumberSlowly);
 
-void BM_WordValue(benchmark::State& state) {
+template <double (*Value)(const char*, const char*)>
+void values_of(benchmark::State& state, const std::vector<std::string>& texts) {
     for (auto _ : state) {
-        for (const std::string& w : kWords) benchmark::DoNotOptimize(word_value(w.data() + 1, w.data() + w.size()));
+        for (const std::string& t : texts) benchmark::DoNotOptimize(Value(t.data(), t.data() + t.size()));
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<long>(kWords.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(texts.size()));
 }
+void BM_WordValue(benchmark::State& state) { values_of<word_value>(state, kLongTexts); }
+void BM_WordValueSlowly(benchmark::State& state) { values_of<detail::word_value_slowly>(state, kLongTexts); }
+void BM_TextValue(benchmark::State& state) { values_of<text_value>(state, kTypedNumbers); }
+void BM_TextValueSlowly(benchmark::State& state) { values_of<detail::text_value_slowly>(state, kTypedNumbers); }
 BENCHMARK(BM_WordValue);
+BENCHMARK(BM_WordValueSlowly);
+BENCHMARK(BM_TextValue);
+BENCHMARK(BM_TextValueSlowly);
 
-void BM_RenderFixed(benchmark::State& state) {
+// --- Writing values ----------------------------------------------------------
+
+template <std::size_t (*Render)(double, int, char*)>
+void render_values(benchmark::State& state) {
     int decimals = static_cast<int>(state.range(0));
     char buf[kRenderedCapacity];
     for (auto _ : state) {
-        for (double v : kValues) benchmark::DoNotOptimize(render_fixed(v, decimals, buf));
+        for (double v : kValues) benchmark::DoNotOptimize(Render(v, decimals, buf));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kValues.size()));
 }
+void BM_RenderFixed(benchmark::State& state) { render_values<render_fixed>(state); }
+void BM_RenderFixedSlowly(benchmark::State& state) { render_values<render_fixed_slowly>(state); }
 BENCHMARK(BM_RenderFixed)->Arg(3)->Arg(0);
+BENCHMARK(BM_RenderFixedSlowly)->Arg(3)->Arg(0);
 
-void BM_FormatAxisWord(benchmark::State& state) {
-    auto out = scratch_output();
+template <std::uint64_t (*Thousandths)(double)>
+void thousandths_of(benchmark::State& state) {
     for (auto _ : state) {
-        for (double v : kValues) format_axis_word(*out, 'X', v);
-        reset_if_full(*out);
+        for (double v : kValues) benchmark::DoNotOptimize(Thousandths(v < 0 ? -v : v));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(kValues.size()));
+}
+void BM_RuleThousandths(benchmark::State& state) { thousandths_of<rule_thousandths>(state); }
+void BM_RuleThousandthsSlowly(benchmark::State& state) { thousandths_of<detail::rule_thousandths_slowly>(state); }
+BENCHMARK(BM_RuleThousandths);
+BENCHMARK(BM_RuleThousandthsSlowly);
+
+template <char* (*Write)(char*, char, double)>
+void write_words(benchmark::State& state) {
+    char buf[kWordRoom * 10];
+    for (auto _ : state) {
+        char* q = buf;
+        for (double v : kValues) q = Write(q, 'X', v);
+        benchmark::DoNotOptimize(q);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kValues.size()));
 }
-BENCHMARK(BM_FormatAxisWord);
+void BM_WriteAxisWord(benchmark::State& state) { write_words<write_axis_word>(state); }
+void BM_WriteAxisWordSlowly(benchmark::State& state) { write_words<detail::write_axis_word_slowly>(state); }
+void BM_WriteArcWord(benchmark::State& state) { write_words<write_arc_word>(state); }
+void BM_WriteArcWordSlowly(benchmark::State& state) { write_words<detail::write_arc_word_slowly>(state); }
+BENCHMARK(BM_WriteAxisWord);
+BENCHMARK(BM_WriteAxisWordSlowly);
+BENCHMARK(BM_WriteArcWord);
+BENCHMARK(BM_WriteArcWordSlowly);
 
-void BM_FormatArcWord(benchmark::State& state) {
-    auto out = scratch_output();
-    for (auto _ : state) {
-        for (double v : kValues) format_arc_word(*out, 'I', v);
-        reset_if_full(*out);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long>(kValues.size()));
-}
-BENCHMARK(BM_FormatArcWord);
+// --- Lines -------------------------------------------------------------------
 
-void BM_RewriteMotionLine(benchmark::State& state) {
-    const std::vector<std::string> lines = {"N10 G91 G01 X1.902 Y2.403 F800\n", "X0.138 Y0.702 Z-0.483\n",
-                                            "G02 X0.065 Y0.814 I1.05 J0.037\n", "G01 X424 Y3458\n"};
-    auto out = scratch_output();
-    auto line = std::make_unique<LineBuffer>();
-    ConversionState conversion;
-    conversion.mode = InputMode::Incremental;
-    std::size_t bytes = 0;
+template <LineFacts (*Scan)(const char*, std::size_t)>
+void facts_of_lines(benchmark::State& state) {
+    const std::string& text = program();
     for (auto _ : state) {
-        for (const std::string& l : lines) {
-            std::memcpy(line->storage, l.data(), l.size());
-            line->text = line->storage;
-            line->length = l.size();
-            LineFacts facts = scan_line_facts(*line);
-            rewrite_motion_line(*line, facts, *out, conversion);
-            bytes += l.size();
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at) + 1;
+            benchmark::DoNotOptimize(Scan(text.data() + at, end - at));
+            at = end;
         }
-        reset_if_full(*out);
     }
-    state.SetBytesProcessed(static_cast<long>(bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
 }
-BENCHMARK(BM_RewriteMotionLine);
+void BM_ScanLineFacts(benchmark::State& state) { facts_of_lines<scan_line_facts>(state); }
+void BM_ScanLineFactsSlowly(benchmark::State& state) { facts_of_lines<scan_line_facts_slowly>(state); }
+BENCHMARK(BM_ScanLineFacts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanLineFactsSlowly)->Unit(benchmark::kMillisecond);
 
-// The body pass over the benchmark program (4 MB), read from memory and
-// written nowhere: the conversion's own cost, without the file system's.
-void BM_BodyPass(benchmark::State& state) {
-    static std::string program;
-    if (program.empty()) {
-        std::string text;
-        ncabs_bench::make_program_text(4000000, text, [](std::string& s) {
-            program += s;
-            s.clear();
-        });
-        program += text;
-    }
+// The body pass over the benchmark program, read from memory and written
+// nowhere: the conversion's own cost, without the file system's. The one
+// walk first, and every line by the full route.
+template <void (*Pass)(RunFiles&, LineBuffer&, ConversionState&)>
+void body_pass(benchmark::State& state) {
+    std::string text = program();
     auto files = std::make_unique<RunFiles>();
     auto line = std::make_unique<LineBuffer>();
     for (auto _ : state) {
-        std::FILE* in = fmemopen(program.data(), program.size(), "rb");
+        std::FILE* in = fmemopen(text.data(), text.size(), "rb");
         attach_input(files->input, in);
         attach_output(files->output, nullptr);  // flushing discards
         ConversionState conversion;
         conversion.mode = InputMode::Incremental;
-        run_body_pass(*files, *line, conversion);
+        Pass(*files, *line, conversion);
         benchmark::DoNotOptimize(conversion);
         std::fclose(in);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<long>(program.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
 }
+void BM_BodyPass(benchmark::State& state) { body_pass<run_body_pass>(state); }
+void BM_BodyPassLineByLine(benchmark::State& state) { body_pass<run_body_pass_line_by_line>(state); }
 BENCHMARK(BM_BodyPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyPassLineByLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -35,7 +35,7 @@ std::string fast(double value, int decimals) {
 
 std::string slow_path(double value, int decimals) {
     char buf[kRenderedCapacity];
-    return std::string(buf, render_fixed_exact(value, decimals, buf));
+    return std::string(buf, render_fixed_slowly(value, decimals, buf));
 }
 
 // Checks one value both ways; counts and reports the first few faults.

@@ -24,50 +24,62 @@ constexpr std::int64_t kExponentLimit = 100000;
 
 }  // namespace
 
-double text_value(const char* begin, const char* end) {
-    const char* p = begin;
+namespace {
+
+// The shape of the number that a text begins with: its sign, its mantissa
+// and exponent, and, for the fast path, its first 19 significant digits as
+// an integer with the decimal exponent of the last of them.
+struct NumberShape {
+    bool is_number = false;  // a mantissa with at least one digit
     bool negative = false;
+    const char* mantissa_begin = nullptr;
+    const char* mantissa_end = nullptr;
+    std::int64_t exponent = 0;     // the exponent part, saturated at kExponentLimit
+    int significant = 0;           // significant digits of the mantissa
+    std::uint64_t fast_digits = 0; // the first 19 of them
+    std::int64_t point_shift = 0;  // decimal exponent of the last digit kept in fast_digits
+};
+
+NumberShape number_shape(const char* begin, const char* end) {
+    NumberShape shape;
+    const char* p = begin;
     if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
+        shape.negative = *p == '-';
         ++p;
     }
 
     // Mantissa: digits with at most one point. Leading zeros carry no
-    // significance; the first 19 significant digits also go into an integer
-    // for the fast path.
-    const char* mantissa_begin = p;
-    std::uint64_t fast_digits = 0;
-    int significant = 0;          // significant digits seen
-    std::int64_t point_shift = 0; // decimal exponent of the last significant digit kept in fast_digits
+    // significance.
+    shape.mantissa_begin = p;
     int digit_count = 0;
     bool seen_point = false;
     for (; p < end; ++p) {
         char c = *p;
         if (is_digit(c)) {
             ++digit_count;
-            if (significant == 0 && c == '0') {
-                if (seen_point) --point_shift;
+            if (shape.significant == 0 && c == '0') {
+                if (seen_point) --shape.point_shift;
                 continue;
             }
-            if (significant < 19) {
-                fast_digits = fast_digits * 10 + static_cast<unsigned>(c - '0');
-                if (seen_point) --point_shift;
+            if (shape.significant < 19) {
+                shape.fast_digits = shape.fast_digits * 10 + static_cast<unsigned>(c - '0');
+                if (seen_point) --shape.point_shift;
             } else if (!seen_point) {
-                ++point_shift;
+                ++shape.point_shift;
             }
-            ++significant;
+            ++shape.significant;
         } else if (c == '.' && !seen_point) {
             seen_point = true;
         } else {
             break;
         }
     }
-    if (digit_count == 0) return 0.0;
-    const char* mantissa_end = p;
+    if (digit_count == 0) return shape;
+    shape.is_number = true;
+    shape.mantissa_end = p;
 
     // Exponent: a letter, an optional sign and at least one digit; without
     // the digits the letter is not part of the number.
-    std::int64_t exponent = 0;
     if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
         const char* q = p + 1;
         bool exponent_negative = false;
@@ -77,34 +89,25 @@ double text_value(const char* begin, const char* end) {
         }
         if (q < end && is_digit(*q)) {
             for (; q < end && is_digit(*q); ++q) {
-                if (exponent < kExponentLimit) exponent = exponent * 10 + (*q - '0');
+                if (shape.exponent < kExponentLimit) shape.exponent = shape.exponent * 10 + (*q - '0');
             }
-            if (exponent_negative) exponent = -exponent;
+            if (exponent_negative) shape.exponent = -shape.exponent;
         }
     }
+    return shape;
+}
 
-    if (significant == 0) return 0.0;  // -0 and -.0 give a zero
-
-    // Fast path: an exactly representable mantissa times an exactly
-    // representable power of ten, one correctly rounded operation.
-    std::int64_t decimal_exponent = point_shift + exponent;
-    if (significant <= 19 && fast_digits <= (std::uint64_t{1} << 53) &&
-        decimal_exponent >= -22 && decimal_exponent <= 22) {
-        double m = static_cast<double>(fast_digits);
-        double v = decimal_exponent >= 0 ? m * kExactPowersOfTen[decimal_exponent]
-                                         : m / kExactPowersOfTen[-decimal_exponent];
-        return negative ? -v : v;
-    }
-
-    // Exact path: the significant digits, a sticky digit for the rest, and a
-    // decimal exponent, handed to the correctly rounded standard conversion.
+// The value of a number with significant digits: the significant digits,
+// a sticky digit for the rest, and a decimal exponent, handed to the
+// correctly rounded standard conversion.
+double exact_value(const NumberShape& shape) {
     char digits[kKeptDigits + 1 + 1 + 24];
     int kept = 0;
     bool dropped_nonzero = false;
-    std::int64_t scale = exponent;  // value = digits * 10^scale
+    std::int64_t scale = shape.exponent;  // value = digits * 10^scale
     bool started = false;
     bool after_point = false;
-    for (const char* d = mantissa_begin; d < mantissa_end; ++d) {
+    for (const char* d = shape.mantissa_begin; d < shape.mantissa_end; ++d) {
         if (*d == '.') {
             after_point = true;
             continue;
@@ -139,7 +142,32 @@ double text_value(const char* begin, const char* end) {
         // Out of range one way or the other: the magnitude's order decides.
         v = (kept - 1 + scale > 0) ? DBL_MAX : 0.0;
     }
-    return negative ? -v : v;
+    return shape.negative ? -v : v;
+}
+
+}  // namespace
+
+double text_value(const char* begin, const char* end) {
+    NumberShape shape = number_shape(begin, end);
+    if (!shape.is_number || shape.significant == 0) return 0.0;  // -0 and -.0 give a zero
+
+    // Fast path: an exactly representable mantissa times an exactly
+    // representable power of ten, one correctly rounded operation.
+    std::int64_t decimal_exponent = shape.point_shift + shape.exponent;
+    if (shape.significant <= 19 && shape.fast_digits <= (std::uint64_t{1} << 53) && decimal_exponent >= -22 &&
+        decimal_exponent <= 22) {
+        double m = static_cast<double>(shape.fast_digits);
+        double v = decimal_exponent >= 0 ? m * kExactPowersOfTen[decimal_exponent]
+                                         : m / kExactPowersOfTen[-decimal_exponent];
+        return shape.negative ? -v : v;
+    }
+    return exact_value(shape);
+}
+
+double detail::text_value_slowly(const char* begin, const char* end) {
+    NumberShape shape = number_shape(begin, end);
+    if (!shape.is_number || shape.significant == 0) return 0.0;
+    return exact_value(shape);
 }
 
 namespace {
@@ -178,9 +206,12 @@ double word_value(const char* begin, const char* end) {
     double value = 0.0;
     const char* stop = begin;
     if (read_plain_number(begin, end, value, stop) && stop == end) return value;
+    return detail::word_value_slowly(begin, end);
+}
 
+double detail::word_value_slowly(const char* begin, const char* end) {
     if (begin == end) return 0.0;
-    value = text_value(begin, end);
+    double value = text_value(begin, end);
     if (std::memchr(begin, '.', static_cast<std::size_t>(end - begin)) != nullptr) return value;
     return value / 1000.0;
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/block_slack.h"
+
 namespace ncabs {
 
 inline constexpr bool little_endian_target = std::endian::native == std::endian::little;
@@ -61,7 +63,20 @@ inline double word_value(const NumberText& text) { return word_value(text.begin,
 // characters at a time.
 const char* read_word_number(const char* letter, const char* line_end, const char* readable_end, double& value);
 
+// How far read_common_number() reads: text[0] to text[16]. A number text
+// starts at most at its line's end, so the slack after every line covers it.
+inline constexpr std::size_t kCommonNumberReach = 17;
+static_assert(kCommonNumberReach <= kBlockSlack, "the common reading stays within a line's slack");
+
 namespace detail {
+
+// The slow paths that the fast ones replace, and the reference they must
+// match: text_value by the correctly rounded standard conversion of the
+// significant digits; word_value by text_value and the rule; the walk's
+// reading by scan_number_text() and word_value().
+double text_value_slowly(const char* begin, const char* end);
+double word_value_slowly(const char* begin, const char* end);
+const char* read_word_number_slowly(const char* letter, const char* line_end, double& value);
 
 // Eight characters at p, as digit values less "0": the count of leading
 // digits (0 to 8) and, in digits, their values from the lowest byte up.
@@ -90,8 +105,6 @@ inline constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-const char* read_word_number_slowly(const char* letter, const char* line_end, double& value);
-
 // c, known to be no digit, is still a number character.
 inline bool continues_number(char c) { return c == '-' || c == '.'; }
 
@@ -107,12 +120,13 @@ inline std::uint64_t low_bytes(std::uint64_t v, int n) { return v & ((std::uint6
 
 }  // namespace detail
 
-// The common number texts after a sign: up to eight digits with or
-// without a point, as in, Y.25, Z3., X1500. Reads sixteen bytes from
-// text, and needs a character that is no number character to end the
-// number within them (as it ends the line at the latest). Stores the
-// word_value and the position after the number text and returns true; or
-// returns false for any other text.
+// The common number texts: an optional "-", then up to eight digits with
+// or without a point, as in, Y.25, Z3., X1500. Reads
+// kCommonNumberReach bytes from text at most, and needs a character that is
+// no number character to end the number within them (as the LF ends the
+// line at the latest). Stores the word_value and the position after the
+// number text and returns true; or returns false for any other text, which
+// the slow reading then takes.
 inline bool read_common_number(const char* text, const char*& after, double& value) {
     using namespace detail;
     bool negative = *text == '-';
@@ -151,7 +165,8 @@ inline const char* read_word_number(const char* letter, const char* line_end, co
     // or slack that happens not to be one), it ends every number as the
     // line end would, and the common reading needs no end checks.
     const char* after = nullptr;
-    if (little_endian_target && readable_end - letter >= 20 && !is_number_char(*line_end) &&
+    if (little_endian_target && readable_end - (letter + 1) >= static_cast<std::ptrdiff_t>(kCommonNumberReach) &&
+        !is_number_char(*line_end) &&
         read_common_number(letter + 1, after, value))
         return after;
     return detail::read_word_number_slowly(letter, line_end, value);

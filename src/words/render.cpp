@@ -1,6 +1,7 @@
 #include "words/render.h"
 
 #include "words/digits.h"
+#include "words/fast_limits.h"
 
 #include <bit>
 #include <cfloat>
@@ -139,7 +140,7 @@ std::size_t write_zero(int decimals, char* out) {
 
 }  // namespace
 
-std::size_t render_fixed_exact(double value, int decimals, char* out) {
+std::size_t render_fixed_slowly(double value, int decimals, char* out) {
     if (std::isnan(value) || value == 0.0) return write_zero(decimals, out);
     if (std::isinf(value)) value = std::copysign(DBL_MAX, value);
 
@@ -208,7 +209,7 @@ std::size_t render_fixed_exact(double value, int decimals, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-std::uint64_t detail::rule_thousandths_exactly(double magnitude) {
+std::uint64_t detail::rule_thousandths_slowly(double magnitude) {
     // The exact product m * 1000 / 2^k, rounded by the rule.
     std::uint64_t m = 0;
     int e2 = 0;
@@ -219,7 +220,7 @@ std::uint64_t detail::rule_thousandths_exactly(double magnitude) {
 }
 
 std::size_t render_fixed(double value, int decimals, char* out) {
-    if (value == 0.0 || !std::isfinite(value)) return render_fixed_exact(value, decimals, out);
+    if (value == 0.0 || !std::isfinite(value)) return render_fixed_slowly(value, decimals, out);
 
     char* p = out;
     if (value < 0) *p++ = '-';
@@ -227,13 +228,13 @@ std::size_t render_fixed(double value, int decimals, char* out) {
 
     // Magnitudes whose 17-digit form is below half of the last place:
     // every written digit is 0 (the sign stays).
-    if (decimals == 3 ? a < 0.0004 : a < 0.4) return static_cast<std::size_t>(p - out) + write_zero(decimals, p);
+    if (a < (decimals == 3 ? fast_limits::kAllZeroBelowWithDecimals : fast_limits::kAllZeroBelowWhole)) return static_cast<std::size_t>(p - out) + write_zero(decimals, p);
 
     std::uint64_t m = 0;
     int e2 = 0;
     decompose(a, m, e2);
 
-    if (e2 < 0 && (decimals == 3 ? a < 1e13 : a < 1e16)) {
+    if (e2 < 0 && a < (decimals == 3 ? fast_limits::kScaledBelowWithDecimals : fast_limits::kScaledBelowWhole)) {
         // a = m / 2^k. Scale by 10^decimals exactly, split into whole and
         // remainder, and round. m * 1000 < 2^63, so 64 bits serve up to
         // k = 63; only magnitudes in [0.0004, 2^-11) have k = 64.
@@ -249,7 +250,7 @@ std::size_t render_fixed(double value, int decimals, char* out) {
         p = decimals == 3 ? write_three_decimals(p, whole) : write_integer(p, whole);
         return static_cast<std::size_t>(p - out);
     }
-    if (e2 >= 0 && a < 1e17) {
+    if (e2 >= 0 && a < fast_limits::kWholeAsItStandsBelow) {
         // A whole number of at most 17 digits: exact as it stands.
         p = write_integer(p, m << e2);
         if (decimals == 3) {
@@ -258,7 +259,7 @@ std::size_t render_fixed(double value, int decimals, char* out) {
         }
         return static_cast<std::size_t>(p - out);
     }
-    return render_fixed_exact(value, decimals, out);
+    return render_fixed_slowly(value, decimals, out);
 }
 
 }  // namespace ncabs

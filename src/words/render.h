@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "words/fast_limits.h"
+
 namespace ncabs {
 
 // Enough for "-", the 309 integer digits of DBL_MAX, "." and 3 decimals.
@@ -28,35 +30,43 @@ inline constexpr std::size_t kRenderedCapacity = 320;
 std::size_t render_fixed(double value, int decimals, char* out);
 
 namespace detail {
-std::uint64_t rule_thousandths_exactly(double magnitude);
+// The thousandths from the exact product m * 1000 / 2^k, for magnitudes of
+// the common range that the fast test leaves to it.
+std::uint64_t rule_thousandths_slowly(double magnitude);
 }
 
 // The value's thousandths under the rule, for a magnitude from 2^-11 up to
 // (not including) 10^13: the three-decimal rendering as a whole number.
 // The formatters' fast path for the positions of real programs.
 inline std::uint64_t rule_thousandths(double magnitude) {
-    // Below 10^9 the product t = magnitude * 1000 is within 2^-13 of the
-    // exact product. The rule rounds the exact product up exactly when its
-    // fraction is at least 1/2 - 1/(2 * 10^f), a bound between 0.45 and
-    // 1/2; so a fraction of t below 0.44 or above 0.51 decides alone (also
-    // when the exact product lies across the whole number from t). Real
-    // positions lie near whole thousandths and end here.
+    // Below kProductBelow the product t = magnitude * 1000 is within 2^-13
+    // of the exact product. The rule rounds the exact product up exactly
+    // when its fraction is at least 1/2 - 1/(2 * 10^f), a bound between
+    // 0.45 and 1/2; so a fraction of t clear of that band decides alone
+    // (also when the exact product lies across the whole number from t).
+    // Real positions lie near whole thousandths and end here.
     //
     // Taken from the nearest whole number n, so that one well-predicted
     // test decides: t - n (exact) is the fraction when it is below 1/2 and
     // the fraction less 1 otherwise. A t just below a half may round to the
     // number above; t - n is then about -1/2 and goes the exact way.
-    if (magnitude < 1e9) {
+    //
+    // NOTE: t + 0.5 rounds in binary floating point, which the rendering
+    // rule never does. It is safe here only because it merely picks n: the
+    // offset test sends every t near a half to the exact path, which
+    // decides.
+    if (magnitude < fast_limits::kProductBelow) {
         double t = magnitude * 1000.0;
         auto nearest = static_cast<std::int64_t>(t + 0.5);
         double offset = t - static_cast<double>(nearest);
-        if (offset < 0.44 && offset > -0.49) return static_cast<std::uint64_t>(nearest);
+        if (offset < fast_limits::kOffsetDecidesBelow && offset > fast_limits::kOffsetDecidesAbove)
+            return static_cast<std::uint64_t>(nearest);
     }
-    return detail::rule_thousandths_exactly(magnitude);
+    return detail::rule_thousandths_slowly(magnitude);
 }
 
 // The same rule worked on the exact decimal expansion of the value with
 // multi-word integers: slow, for values the fast path does not take.
-std::size_t render_fixed_exact(double value, int decimals, char* out);
+std::size_t render_fixed_slowly(double value, int decimals, char* out);
 
 }  // namespace ncabs

@@ -14,6 +14,7 @@
 
 #include "text/output_stream.h"
 #include "words/digits.h"
+#include "words/fast_limits.h"
 #include "words/render.h"
 
 namespace ncabs {
@@ -26,11 +27,7 @@ namespace detail {
 inline constexpr double kPointFractionBelow = 0.0005;
 inline constexpr double kPointFractionFrom = 0.99999;
 
-// The magnitudes of real programs' positions, served in 64-bit integers.
-inline constexpr double kFastFrom = 0x1p-11;
-inline constexpr double kFastBelow = 1e13;
-
-// Writes the word for a magnitude a from kFastFrom up to kFastBelow at q
+// Writes the word for a magnitude a in the common range (fast_limits.h) at q
 // and returns its end. The point form holds the whole part, or, under the
 // axis rule, the next whole number when the fraction reaches 0.99999:
 // rounding such a fraction by the rule always carries, and one below
@@ -66,7 +63,8 @@ char* write_arc_word_slowly(char* q, char letter, double value);
 // the word at q, which has room for kWordRoom bytes, and returns its end.
 inline char* write_axis_word(char* q, char letter, double value) {
     double a = std::fabs(value);
-    if (a >= detail::kFastFrom && a < detail::kFastBelow) return detail::write_common_word(q, letter, value, a, true);
+    if (a >= fast_limits::kCommonWordFrom && a < fast_limits::kCommonWordBelow)
+        return detail::write_common_word(q, letter, value, a, true);
     return detail::write_axis_word_slowly(q, letter, value);
 }
 
@@ -75,7 +73,8 @@ inline char* write_axis_word(char* q, char letter, double value) {
 // no tiny-value or 0.99999 test: 0.00001 is I0. and 9.999995 is I10.000.
 inline char* write_arc_word(char* q, char letter, double value) {
     double a = std::fabs(value);
-    if (a >= detail::kFastFrom && a < detail::kFastBelow) return detail::write_common_word(q, letter, value, a, false);
+    if (a >= fast_limits::kCommonWordFrom && a < fast_limits::kCommonWordBelow)
+        return detail::write_common_word(q, letter, value, a, false);
     return detail::write_arc_word_slowly(q, letter, value);
 }
 

@@ -1,0 +1,52 @@
+// The bounds of the fast paths of the word numbers, gathered in one place,
+// each with its reason. Outside them the slow, exact paths decide.
+#pragma once
+
+namespace ncabs::fast_limits {
+
+// --- The formatters' common path (word_format.h) ---------------------------
+
+// From 2^-11 up, a magnitude's binary exponent is at least -63, so its
+// exact product with 1000 is m * 1000 / 2^k with k <= 63, which splits into
+// whole and remainder in 64 bits. 2^-11 (0.00049) is above 0.0001, so the
+// common path never meets the axis rule's bare form.
+inline constexpr double kCommonWordFrom = 0x1p-11;
+
+// Below 10^13 the whole part converts to a signed 64-bit integer exactly
+// (one instruction), and the thousandths, below 10^16, need at most 16
+// digits: the 17-digit rounding then falls in the fraction.
+inline constexpr double kCommonWordBelow = 1e13;
+
+// --- The thousandths of a magnitude (render.h, rule_thousandths) ----------
+
+// Below 10^9 the product t = magnitude * 1000 (below 2^40) is within 2^-13
+// of the exact product, whose rounding it then decides alone when its
+// fraction is clear of the rule's threshold.
+inline constexpr double kProductBelow = 1e9;
+
+// The rule rounds the exact product up when its fraction reaches
+// 1/2 - 1/(2 * 10^f), a threshold between 0.45 and 1/2. Measured from the
+// nearest whole number n, an offset t - n below 0.44 rounds down to n and
+// one above -0.49 up to n, with margin for t's error; between them the
+// exact path decides.
+inline constexpr double kOffsetDecidesBelow = 0.44;
+inline constexpr double kOffsetDecidesAbove = -0.49;
+
+// --- render_fixed (render.cpp) -------------------------------------------
+
+// Magnitudes whose every written digit is 0: below half of the last place
+// with room for the 17-digit rounding, which can carry 0.000499999... up
+// to 0.0005.
+inline constexpr double kAllZeroBelowWithDecimals = 0.0004;
+inline constexpr double kAllZeroBelowWhole = 0.4;
+
+// Below these, the scaled value m * 10^decimals / 2^k has a whole part of
+// at most 16 digits, so one rounding step in 64 or 128 bits decides.
+inline constexpr double kScaledBelowWithDecimals = 1e13;
+inline constexpr double kScaledBelowWhole = 1e16;
+
+// A whole double below 10^17 has at most 17 digits: it is its own 17-digit
+// form and is written as it stands.
+inline constexpr double kWholeAsItStandsBelow = 1e17;
+
+}  // namespace ncabs::fast_limits
