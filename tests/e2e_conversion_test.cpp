@@ -103,31 +103,35 @@ TEST(MotionLines, SumsBeyondTheLargestDoubleAreHeldThere) {
 }
 
 TEST(BodyPass, TheTableOfBodyLines) {
+    // The lines of a program that starts with G92 X10. Y5. Z-2., each row
+    // from the state the rows before it leave, set up by its own G92 line
+    // (and a G91 line when the mode before is Incremental).
     struct Row {
+        bool incremental_before;
+        std::string start;  // the G92 line's words
         std::string input;
         std::string output;
         bool incremental_after;
         std::string position;
     };
+    const bool I = true, A = false;
     const Row rows[] = {
-        {"G91\n", "G90\n", true, "X10. Y5. Z-2."},
-        {"M05\n", "M05\n", true, "X10. Y5. Z-2."},
-        {"\n", "", true, "X10. Y5. Z-2."},
-        {"G90 G54 X0 Y0\n", "G90 G54 X0 Y0\n", false, "X0 Y0 Z-2."},
-        {"G91 G55 X5.\n", "G91 G55 X5.\nG90\n", true, "X5. Y0 Z-2."},
-        // NOTE: the G90 after a reference return that holds G91 keeps the
-        // machine reading absolute words; the mode and position stay.
-        {"G28 G91 Z0\n", "G28 G91 Z0\nG90\n", true, "X5. Y0 Z-2."},
-        {"(G54 X100)\n", "(G54 X100)\n", true, "X5.100 Y0 Z-2."},
-        {"G91 G54 G90\n", "G91 G54 G90\nG90\n", false, "X5.100 Y0 Z-2."},
-        {"G00 X1.\n", "G00 X1.\n", false, "X1. Y0 Z-2."},
+        {A, "X10. Y5. Z-2.", "G91\n", "G90\n", I, "X10. Y5. Z-2."},
+        {I, "X10. Y5. Z-2.", "M05\n", "M05\n", I, "X10. Y5. Z-2."},
+        {I, "X10. Y5. Z-2.", "\n", "", I, "X10. Y5. Z-2."},
+        {I, "X10. Y5. Z-2.", "G90 G54 X0 Y0\n", "G90 G54 X0 Y0\n", A, "X0 Y0 Z-2."},
+        {A, "X0 Y0 Z-2.", "G91 G55 X5.\n", "G91 G55 X5.\nG90\n", I, "X5. Y0 Z-2."},
+        // NOTE: a reference return in Incremental that holds G91 is
+        // followed by G90; the mode and the position stay.
+        {I, "X5. Y0 Z-2.", "G28 G91 Z0\n", "G28 G91 Z0\nG90\n", I, "X5. Y0 Z-2."},
+        {I, "X5. Y0 Z-2.", "(G54 X100)\n", "(G54 X100)\n", I, "X5.100 Y0 Z-2."},
+        {I, "X5.1 Y0 Z-2.", "G91 G54 G90\n", "G91 G54 G90\nG90\n", A, "X5.100 Y0 Z-2."},
+        {A, "X5.1 Y0 Z-2.", "G00 X1.\n", "G00 X1.\n", A, "X1. Y0 Z-2."},
     };
-    std::string program = kStart;
-    std::string output = kStart;
     for (const Row& r : rows) {
-        program += r.input;
-        output += r.output;
-        check_state_after(r.input.c_str(), program, output, r.incremental_after, r.position);
+        std::string program = "G92 " + r.start + "\n" + (r.incremental_before ? "G91\n" : "");
+        std::string output = "G92 " + r.start + "\n" + (r.incremental_before ? "G90\n" : "");
+        check_state_after(r.input.c_str(), program + r.input, output + r.output, r.incremental_after, r.position);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tool_run.h"
+#include "e2e_case.h"
 
 using namespace ncabs_test;
 
@@ -22,7 +22,6 @@ const std::string kPromptConverted = crlf("%\nG90 G01 X2. Y3. Z4.\n%\n");
 
 const std::string kInputPrompt = "\nINPUT-FILE NAME:";
 const std::string kOutputPrompt = "\nOUTPUT-FILE NAME:";
-const std::string kStartPrompts = "\nINPUT START-X:\nINPUT START-Y:\nINPUT START-Z:";
 const std::string kSameFiles = "ERROR: input output files are same\n";
 
 }  // namespace

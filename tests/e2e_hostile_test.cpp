@@ -65,6 +65,9 @@ TEST(Hostile, BinaryBytesInAMotionLine) {
     out += '\0';
     out += "Y6.";
     check_conversion({"0x80-0xFF and NUL are plain", kStart + line + "\n", "", kStart + out + "\n", ""});
+    // A lone CR is plain text, in a comment line and between two words.
+    check_conversion({"lone CR", kStart + "G91\n(A\rB) X1.\rY1.\n", "", kStart + "G90\n(A\rB) X1.\rY1.\n", ""});
+    check_conversion({"lone CR between words", kStart + "G91 X1.\rY1.\n", "", kStart + "G90 X11.\rY6.\n", ""});
     // Ctrl-Z ends the input in the middle of the line.
     check_conversion({"Ctrl-Z inside a motion line", kStart + "G91 X1.\x1AY1.\n", "", kStart + "G90 X11.", ""});
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "exact_reference.h"
+#include "value_families.h"
 #include "words/number_text.h"
 #include "words/render.h"
 #include "words/word_format.h"
@@ -55,12 +56,6 @@ struct Checker {
     }
 };
 
-double nudge(double v, int ulps) {
-    for (; ulps > 0; --ulps) v = std::nextafter(v, INFINITY);
-    for (; ulps < 0; ++ulps) v = std::nextafter(v, -INFINITY);
-    return v;
-}
-
 }  // namespace
 
 TEST(ExactReference, MeetsTheRuleTable) {
@@ -88,38 +83,11 @@ TEST(RenderExactness, TheSlowPathMatchesTheReferenceAcrossAllMagnitudes) {
 }
 
 TEST(RenderExactness, FastRendererMatchesTheReference) {
-    std::mt19937_64 rng(6983);
-    long n = samples_per_family();
+    ncabs_test::ValueFamilies families(6983);
     Checker c;
-    std::uniform_int_distribution<int> ulps(-3, 3);
-    for (long i = 0; i < n; ++i) {
-        // Every bit pattern: all magnitudes, subnormals included (a few;
-        // most reach the exact path, whose reference is slow).
-        if (i % 16 == 0) c.check(std::bit_cast<double>(rng()));
-        // Thousandths, as programs write them, and their neighbours.
-        std::int64_t k = static_cast<std::int64_t>(rng() % 2000000001) - 1000000000;
-        c.check(nudge(static_cast<double>(k) / 1000.0, ulps(rng)));
-        // Exact ties at the fourth decimal and around the rule's constants.
-        std::int64_t t = static_cast<std::int64_t>(rng() % 200000001) - 100000000;
-        c.check(nudge((static_cast<double>(t) + 0.5) / 1000.0, ulps(rng)));
-        c.check(nudge(static_cast<double>(t % 100000) + 0.0005, ulps(rng)));
-        c.check(nudge(static_cast<double>(t % 100000) + 0.99999, ulps(rng)));
-        c.check(static_cast<double>(t) / 16.0);
-        // Random magnitudes from 1e-5 to 1e18, where the fast path ends.
-        double scale = std::pow(10.0, static_cast<double>(rng() % 24) - 5.0);
-        c.check(std::ldexp(static_cast<double>(rng() >> 11), -53) * scale);
-        // Sums of increments, like a program's positions.
-        static double position = 0.0;
-        position += static_cast<double>(static_cast<std::int64_t>(rng() % 20001) - 10000) / 1000.0;
-        c.check(position);
-    }
-    // Boundaries of the fast path and of the shortcuts for tiny values.
-    for (double b : {0.0004, 0.4, 1e12, 1e13, 1e16, 1e17, 4503599627370496.0, 0.5, 0.0005, 1.0, 1e-5}) {
-        for (int u = -8; u <= 8; ++u) {
-            c.check(nudge(b, u));
-            c.check(-nudge(b, u));
-        }
-    }
+    auto check = [&](double v) { c.check(v); };
+    for (long i = 0; i < samples_per_family(); ++i) families.draw_round(check);
+    ncabs_test::for_each_boundary_value(check);
     EXPECT_EQ(c.faults, 0) << "of " << c.checked << " renderings";
 }
 
@@ -169,9 +137,7 @@ std::string written(void (*format)(OutputStream&, char, double), char letter, do
 }  // namespace
 
 TEST(WordFormExactness, FormattersMatchTheRulesOverTheReference) {
-    std::mt19937_64 rng(912);
-    long n = samples_per_family() / 2;
-    std::uniform_int_distribution<int> ulps(-3, 3);
+    ncabs_test::ValueFamilies families(912);
     long faults = 0;
     auto check = [&](double v) {
         if (!std::isfinite(v)) return;
@@ -182,21 +148,7 @@ TEST(WordFormExactness, FormattersMatchTheRulesOverTheReference) {
         if (arc != reference_word('I', v, false) && faults++ < 10)
             ADD_FAILURE() << std::hexfloat << v << ": " << arc << " want " << reference_word('I', v, false);
     };
-    for (long i = 0; i < n; ++i) {
-        std::int64_t k = static_cast<std::int64_t>(rng() % 2000000001) - 1000000000;
-        check(nudge(static_cast<double>(k) / 1000.0, ulps(rng)));
-        std::int64_t t = static_cast<std::int64_t>(rng() % 200000001) - 100000000;
-        check(nudge((static_cast<double>(t) + 0.5) / 1000.0, ulps(rng)));  // ties at the 4th decimal
-        check(nudge(static_cast<double>(t % 100000) + 0.0005, ulps(rng)));
-        check(nudge(static_cast<double>(t % 100000) + 0.99999, ulps(rng)));
-        double scale = std::pow(10.0, static_cast<double>(rng() % 24) - 5.0);
-        check(std::ldexp(static_cast<double>(rng() >> 11), -53) * scale);
-        if (i % 64 == 0) check(std::bit_cast<double>(rng()));
-    }
-    for (double b : {0x1p-11, 1e9, 1e13, 0.0001, 0.0005, 0.99999, 1e-5})
-        for (int u = -4; u <= 4; ++u) {
-            check(nudge(b, u));
-            check(-nudge(b, u));
-        }
+    for (long i = 0; i < samples_per_family() / 2; ++i) families.draw_round(check);
+    ncabs_test::for_each_boundary_value(check);
     EXPECT_EQ(faults, 0);
 }
