@@ -1,7 +1,10 @@
-// The benchmark program: a large, realistic incremental NC program of 3D
-// surfacing passes, short G01 moves with feeds, XYZ moves, G02 arcs with
-// I/J, some numbers without a decimal point (thousandths) and comment lines.
-// The program is the same for the same size on every run.
+// The benchmark programs, the same for the same size on every run:
+//   - surfacing: a large, realistic incremental NC program of 3D surfacing
+//     passes, short G01 moves with feeds, XYZ moves, G02 arcs with I/J,
+//     some numbers without a decimal point (thousandths) and comment lines;
+//   - commented: the shape of a program posted with every option on: long
+//     N-numbered lines carrying feeds, spindle words and a comment, and
+//     long comment lines between operations.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +93,49 @@ void make_program_text(long long bytes, std::string& text, Flush flush) {
         }
     }
     s += "G00 Z50.\nM05\nM30\n%\n";
+}
+
+// The commented shape, written as make_program_text() writes its program.
+template <typename Flush>
+void make_commented_program_text(long long bytes, std::string& text, Flush flush) {
+    static const char* const kRemarks[] = {"FINISH WALL PASS", "CLIMB CUT, STOCK 0.05", "RAMP IN 3 DEG",
+                                           "CORNER SLOWDOWN", "HELIX ENTRY"};
+    static const char* const kOperations[] = {"CONTOUR FINISH, TOOL T5 D10 FLAT, STOCK 0.2, TOL 0.01",
+                                              "POCKET ROUGH, TOOL T2 D16 BULL R1, STEPOVER 40 PCT, STEPDOWN 1.5",
+                                              "SPOT DRILL AND CHAMFER, TOOL T7 D8 90 DEG, DEPTH 1.2"};
+    Lcg rng;
+    std::string& s = text;
+    s += "%\nO4712 (BENCH PROGRAM POSTED WITH EVERY OPTION)\n(POST: GENERIC FANUC, ALL COMMENTS ON)\n"
+         "G21 G17 G40 G49 G80\nG92 X0 Y0 Z25.\n";
+    long long written = 0;
+    long n = 100;
+    int operation = 0;
+    while (written < bytes) {
+        int kind = rng.range(0, 99);
+        if (kind < 12) {
+            ++operation;
+            s += "(OPERATION " + std::to_string(operation) + ": " + kOperations[operation % 3] + ")\n";
+        } else if (kind < 15) {
+            s += 'N' + std::to_string(n) + " S" + std::to_string(rng.range(40, 120) * 100) + " M03 (SPINDLE ON)\n";
+            n += 10;
+        } else {
+            s += 'N' + std::to_string(n) + " G91 G01 X";
+            put_decimal(s, rng.range(-5000, 5000));
+            s += " Y";
+            put_decimal(s, rng.range(-5000, 5000));
+            s += " Z";
+            put_decimal(s, rng.range(-800, 800));
+            s += " F" + std::to_string(rng.range(8, 30) * 100) + " (";
+            s += kRemarks[rng.range(0, 4)];
+            s += ")\n";
+            n += 10;
+        }
+        if (s.size() > 1 << 16) {
+            written += static_cast<long long>(s.size());
+            flush(s);
+        }
+    }
+    s += "G90 G00 Z50.\nM05\nM30\n%\n";
 }
 
 }  // namespace ncabs_bench
