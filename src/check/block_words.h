@@ -1,0 +1,64 @@
+// The words of a block, read as the most lenient controls read them.
+//
+// A word is a letter and its number. Blanks anywhere in a block are
+// ignored, also between a letter and its number or inside the number;
+// lower-case letters are read as upper case; a number may carry a sign,
+// "+" or "-". "( ... )" is a comment, and so is everything from ";" on. A
+// leading "/" marks block delete, read as with the switch off. Whatever
+// some control accepts is then read; the places where that reading
+// differs from a strict one are noted, so that a report can say so.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ncabs::check {
+
+// The number of a word as written: its significant digits as an integer,
+// how many digits stand after the point, whether there was a point, and
+// its sign. A number without a point counts least increments.
+struct WordNumber {
+    std::uint64_t digits = 0;
+    int decimals = 0;
+    bool point = false;
+    bool negative = false;
+};
+
+struct Word {
+    char letter = 0;  // upper case
+    WordNumber number;
+};
+
+inline constexpr int kMaxWords = 64;
+
+// Ways in which the lenient reading of a block differs from a strict one.
+enum ReadNote : unsigned {
+    NoteLowerCase = 1u << 0,       // a lower-case letter was read as a word
+    NoteBlankInWord = 1u << 1,     // a blank between a letter and its number, or inside the number
+    NotePlusSign = 1u << 2,        // a number with "+"
+    NoteSemicolonWords = 1u << 3,  // words after ";", read as a comment
+    NoteBlockDelete = 1u << 4,     // a leading "/", read as with the switch off
+};
+
+struct Block {
+    int count = 0;
+    Word words[kMaxWords];
+    unsigned notes = 0;                  // ReadNote bits
+    bool percent = false;                // a "%" line: the start or end of the tape
+    const char* not_followed = nullptr;  // a construct the checker does not follow, or none
+    const char* unreadable = nullptr;    // why no control reads the block as words, or none
+};
+
+// Reads the words of the line text [text, text + length).
+void read_block(const char* text, std::size_t length, Block& block);
+
+// The value of a number: with a point, as written; without, as a count of
+// least increments, increments_per_unit of them to the unit (1000 for
+// millimetres and seconds, 10000 for inches).
+double number_value(const WordNumber& number, double increments_per_unit);
+
+// Whether the number is a whole number written without a point (a G or M
+// code, a count, a program number), and that number.
+bool whole_number(const WordNumber& number, long& value);
+
+}  // namespace ncabs::check

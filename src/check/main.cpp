@@ -1,0 +1,19 @@
+// ncabs-check: proves that a program converted by ncabs moves a machine as
+// the original does, or names every line where it does not.
+//
+//   ncabs-check [--start X,Y,Z] [--plot FILE.svg] [--tolerance T] ORIGINAL CONVERTED
+//
+// Everything goes to standard output; the exit status is 0 for the same
+// toolpath, 1 for differences, 2 when the programs were not checked in full.
+
+#include <cstdio>
+
+#include "check/run_check.h"
+
+int main(int argc, char** argv) {
+    ncabs::check::CheckOptions options;
+    int status = ncabs::check::parse_check_arguments(argc, argv, options, stdout);
+    if (status < 0) status = ncabs::check::run_check(options, stdout);
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,108 @@
+#include "check/program_reader.h"
+
+#include <cstring>
+
+namespace ncabs::check {
+
+namespace {
+
+constexpr unsigned char kEndOfText = 0x1A;  // Ctrl-Z: the end of a DOS text file
+
+// Reads the next block. Returns false when the data has ended.
+bool refill(ProgramReader& reader) {
+    reader.block_offset += reader.end;
+    reader.pos = 0;
+    reader.end = 0;
+    if (reader.data_ended || reader.file == nullptr) {
+        reader.data_ended = true;
+        return false;
+    }
+    std::size_t n = std::fread(reader.block, 1, kReadBlockSize, reader.file);
+    if (n < kReadBlockSize) {
+        reader.data_ended = true;
+        if (std::ferror(reader.file)) reader.failed = true;
+    }
+    const void* stop = std::memchr(reader.block, kEndOfText, n);
+    if (stop != nullptr) {
+        n = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - reader.block);
+        reader.data_ended = true;
+    }
+    reader.end = n;
+    return n > 0;
+}
+
+void append(ProgramLine& line, const unsigned char* bytes, std::size_t n) {
+    std::size_t room = kMaxBlockLength - line.length;
+    if (n > room) {
+        n = room;
+        line.too_long = true;
+    }
+    std::memcpy(line.text + line.length, bytes, n);
+    line.length += n;
+}
+
+bool seek_file(std::FILE* file, std::uint64_t offset) {
+#if defined(_WIN32)
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    static_assert(sizeof(long) >= 8 || sizeof(void*) < 8, "long must hold a file offset");
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+#endif
+}
+
+}  // namespace
+
+void attach_program(ProgramReader& reader, std::FILE* file) {
+    reader.file = file;
+    reader.block_offset = 0;
+    reader.pos = 0;
+    reader.end = 0;
+    reader.data_ended = false;
+    reader.failed = false;
+    reader.next_line_number = 1;
+}
+
+bool read_program_line(ProgramReader& reader, ProgramLine& line) {
+    line.offset = reader.block_offset + reader.pos;
+    line.number = reader.next_line_number;
+    line.length = 0;
+    line.too_long = false;
+    bool any = false;
+    for (;;) {
+        if (reader.pos == reader.end && !refill(reader)) break;
+        if (!any) line.offset = reader.block_offset + reader.pos;
+        any = true;
+        const unsigned char* start = reader.block + reader.pos;
+        std::size_t available = reader.end - reader.pos;
+        const void* lf = std::memchr(start, '\n', available);
+        std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start)
+                                         : available;
+        append(line, start, take);
+        reader.pos += take;
+        if (lf != nullptr) {
+            ++reader.pos;
+            ++reader.next_line_number;
+            // CR LF ends a line as LF does.
+            if (!line.too_long && line.length > 0 && line.text[line.length - 1] == '\r') --line.length;
+            line.text[line.length] = '\0';
+            return true;
+        }
+    }
+    if (!any) return false;
+    ++reader.next_line_number;
+    line.text[line.length] = '\0';
+    return true;
+}
+
+bool seek_program(ProgramReader& reader, std::uint64_t offset, long line_number) {
+    if (reader.file == nullptr || !seek_file(reader.file, offset)) return false;
+    std::clearerr(reader.file);
+    reader.block_offset = offset;
+    reader.pos = 0;
+    reader.end = 0;
+    reader.data_ended = false;
+    reader.next_line_number = line_number;
+    return true;
+}
+
+}  // namespace ncabs::check

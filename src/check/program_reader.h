@@ -1,0 +1,50 @@
+// Reading a part program line by line as a control reads its blocks, with
+// the byte offset of every line, so that a subprogram call can go back to
+// a line read before.
+//
+// The text rules are those of the program format: CR LF ends a line as LF
+// does, a byte 0x1A (Ctrl-Z) ends the program, and a line may hold any
+// other byte. A line longer than kMaxBlockLength characters is delivered
+// cut at that length and marked, never in pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace ncabs::check {
+
+inline constexpr std::size_t kMaxBlockLength = 65535;
+inline constexpr std::size_t kReadBlockSize = 64 * 1024;
+
+struct ProgramReader {
+    std::FILE* file = nullptr;
+    std::uint64_t block_offset = 0;  // file offset of block[0]
+    std::size_t pos = 0;             // next unread byte in block
+    std::size_t end = 0;             // bytes held in block
+    bool data_ended = false;         // end of file, a failed read, or 0x1A
+    bool failed = false;             // a read failed
+    long next_line_number = 1;
+    unsigned char block[kReadBlockSize] = {};
+};
+
+struct ProgramLine {
+    std::uint64_t offset = 0;  // file offset of the line's first byte
+    long number = 0;           // the line's number in the file, from 1
+    std::size_t length = 0;    // characters, without the line end
+    bool too_long = false;     // the line ran past kMaxBlockLength characters
+    char text[kMaxBlockLength + 1] = {};
+};
+
+// Starts reading file from its beginning.
+void attach_program(ProgramReader& reader, std::FILE* file);
+
+// Reads the next line. Returns false when the program has ended (or a read
+// failed; reader.failed tells).
+bool read_program_line(ProgramReader& reader, ProgramLine& line);
+
+// Goes back (or forward) to the line that starts at offset and has the
+// number line_number. Returns false when the file cannot be positioned.
+bool seek_program(ProgramReader& reader, std::uint64_t offset, long line_number);
+
+}  // namespace ncabs::check
