@@ -130,9 +130,10 @@ void frame_motion(const Simulator& sim, Motion& motion, MotionKind kind) {
     motion.cycle = 0;
     motion.peck = 0.0;
     motion.seconds = 0.0;
+    motion.repeat = 0;
     for (int set = 0; set < kDataSets; ++set) {
         motion.centre[set][0] = motion.centre[set][1] = 0.0;
-        motion.r_level[set] = motion.bottom[set] = 0.0;
+        motion.r_level[set] = motion.bottom[set] = motion.initial_level[set] = 0.0;
     }
     motion.line = sim.line.number;
     motion.causes = sim.causes.noted;
@@ -315,16 +316,21 @@ void next_hole(Simulator& sim, Motion& motion) {
     for (int set = 0; set < kDataSets; ++set) {
         Point& at = sim.machine[set].position;
         for (int i = 0; i < 2; ++i) at.v[i] = job.incremental ? at.v[i] + job.step[set][i] : job.target[set][i];
-        at.v[AxisZ] = sim.return_to_r ? job.r_level[set] : sim.initial_level[set];
+        // Back to the R level in G99; in G98 to the initial level, or to
+        // the R level when the cycles began below it.
+        double initial = sim.initial_level[set];
+        at.v[AxisZ] = sim.return_to_r || initial < job.r_level[set] ? job.r_level[set] : initial;
     }
     frame_motion(sim, motion, MotionKind::Hole);
     motion.line = job.line;
     motion.cycle = sim.cycle;
+    motion.repeat = static_cast<int>(++job.holes_made);
     motion.peck = sim.cycle == 730 || sim.cycle == 830 ? sim.cycle_peck : 0.0;
     motion.seconds = sim.cycle == 820 || sim.cycle == 890 ? sim.cycle_dwell : 0.0;
     for (int set = 0; set < kDataSets; ++set) {
         motion.r_level[set] = job.r_level[set];
         motion.bottom[set] = job.bottom[set];
+        motion.initial_level[set] = sim.initial_level[set];
     }
     sim.moved = true;
 }

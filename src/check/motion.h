@@ -44,9 +44,11 @@ struct Motion {
     double radius = 0.0;          // R as written, in millimetres
     double centre[kDataSets][2] = {};  // the centre on the plane's two axes
     // Holes.
-    int cycle = 0;                // 73, 74, 76 or 81 to 89
+    int cycle = 0;                // G73, G74, G76 or G81 to G89, as ten times the number
+    int repeat = 0;               // 1 for the first hole of its block, 2 for its first repeat...
     double r_level[kDataSets] = {};
     double bottom[kDataSets] = {};
+    double initial_level[kDataSets] = {};  // the Z where the cycles began
     double peck = 0.0;            // Q, in millimetres
     // Dwells, and the dwell of a hole.
     double seconds = 0.0;

@@ -72,6 +72,7 @@ enum class RunState { Running, Ended, Stopped };
 // One hole pattern under way: the holes of a cycle block with repeats.
 struct HoleJob {
     long holes_left = 0;
+    long holes_made = 0;
     bool incremental = false;
     double step[kDataSets][2] = {};     // X and Y of each repeat in G91
     double target[kDataSets][2] = {};   // X and Y of each hole in G90
