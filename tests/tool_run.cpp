@@ -62,12 +62,15 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
-ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input, const std::string& prefix) {
+namespace {
+
+ToolRun run_binary(const char* binary, const TempDir& dir, const std::string& args, const Stdin& input,
+                   const std::string& prefix) {
     // The run's own files sit in a folder beside the work folder, so that
     // the tool's view of its folder holds only what the test put there.
     TempDir io;
     io.write("stdin", input.bytes);
-    std::string command = "cd " + shell_quote(dir.path().string()) + " && " + prefix + shell_quote(NCABS_BINARY) + " " +
+    std::string command = "cd " + shell_quote(dir.path().string()) + " && " + prefix + shell_quote(binary) + " " +
                           args + (input.closed ? " <&-" : " < " + shell_quote((io / "stdin").string())) +
                           " > " + shell_quote((io / "stdout").string()) + " 2> " +
                           shell_quote((io / "stderr").string());
@@ -77,6 +80,16 @@ ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input
     run.console = io.read("stdout");
     run.errors = io.read("stderr");
     return run;
+}
+
+}  // namespace
+
+ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input, const std::string& prefix) {
+    return run_binary(NCABS_BINARY, dir, args, input, prefix);
+}
+
+ToolRun run_check_tool(const TempDir& dir, const std::string& args) {
+    return run_binary(NCABS_CHECK_BINARY, dir, args, {}, "");
 }
 
 }  // namespace ncabs_test

@@ -42,6 +42,9 @@ struct Stdin {
 ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input = {},
                  const std::string& prefix = "");
 
+// Runs ncabs-check in dir the same way.
+ToolRun run_check_tool(const TempDir& dir, const std::string& args);
+
 // Peak resident set of one run in KiB, measured by /usr/bin/time; -1 when
 // that program is missing.
 long peak_rss_kib(const TempDir& dir, const std::string& args);

@@ -19,6 +19,11 @@ namespace {
 
 constexpr double kInch = 25.4;
 
+// An arc by I, J, K ends where it starts, and is a full circle, when the
+// two points lie closer than this (millimetres): far below any increment a
+// program can write, far above the rounding of the sums that reach them.
+constexpr double kSamePoint = 1e-6;
+
 // The words of a block by letter, pointing into the block.
 struct Command {
     int g[8];  // G codes, as ten times their number (G91.1 is 911)
@@ -234,7 +239,7 @@ void move_arc(Simulator& sim, const Command& command, const Point target[kDataSe
             double side = (clockwise ? -1.0 : 1.0) * (radius < 0.0 ? -1.0 : 1.0);
             c1 = s1 + d1 / 2.0 - side * h * d2 / chord;
             c2 = s2 + d2 / 2.0 + side * h * d1 / chord;
-        } else if (e1 == s1 && e2 == s2) {
+        } else if (std::fabs(e1 - s1) < kSamePoint && std::fabs(e2 - s2) < kSamePoint) {
             motion.full_circle = true;
         }
         motion.centre[set][0] = c1;
@@ -342,13 +347,14 @@ namespace {
 // --- Non-modal commands -----------------------------------------------------
 
 void dwell(Simulator& sim, const Command& command) {
+    bool by_axis_word = !command.has('P') && (command.has('X') || command.has('U'));
+    if (by_axis_word) note_cause(sim.causes, Cause::DwellWithX, sim.line.number, sim.line.text, sim.line.length);
     Motion& motion = new_motion(sim);
     frame_motion(sim, motion, MotionKind::Dwell);
     if (command.has('P')) {
         motion.seconds = seconds_of(command.of('P'), true);
-    } else if (command.has('X') || command.has('U')) {
+    } else if (by_axis_word) {
         motion.seconds = seconds_of(command.of(command.has('X') ? 'X' : 'U'), false);
-        note_cause(sim.causes, Cause::DwellWithX, sim.line.number, sim.line.text, sim.line.length);
     }
 }
 
@@ -495,6 +501,8 @@ void execute_block(Simulator& sim) {
     }
     if (!sim.started && holds_mode) {
         sim.started = true;
+        if (holds_g92 && !(command.has('X') && command.has('Y') && command.has('Z')))
+            note_cause(sim.causes, Cause::G92MissingAxis, sim.line.number, sim.line.text, sim.line.length);
         if (!holds_g92) {
             if (!sim.start.given) {
                 stop_simulation(sim, kNeedsStart);

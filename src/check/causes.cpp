@@ -9,7 +9,7 @@ namespace {
 
 bool reads_machine_data(Cause cause) {
     return cause == Cause::ReferenceReturn || cause == Cause::MachineCoordinates ||
-           cause == Cause::OffsetWhileIncremental;
+           cause == Cause::OffsetWhileIncremental || cause == Cause::G92MissingAxis;
 }
 
 const char* explanation(Cause cause) {
@@ -43,6 +43,9 @@ const char* explanation(Cause cause) {
     case Cause::BodyG92:
         return "sets the coordinates with G92 after the start; ncabs converted its words as positions. Set "
                "coordinates with G92 only at the start";
+    case Cause::G92MissingAxis:
+        return "sets the start without naming every axis; ncabs took an axis it lacks as 0, where the machine keeps "
+               "its own position. Name X, Y and Z on the G92 line";
     case Cause::LowerCase:
         return "holds a lower-case word that lenient controls read; ncabs copied it unchanged. Write words in "
                "upper case";

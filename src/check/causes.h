@@ -18,6 +18,7 @@ enum class Cause : unsigned char {
     RotaryIncremental,       // A, B or C in G91
     InchWithoutPoint,        // G20 and a number without a point
     BodyG92,                 // G92 after the first motion
+    G92MissingAxis,          // a G92 start that does not name X, Y and Z
     LowerCase,               // a lower-case word
     BlankInWord,             // a blank between a letter and its number
     PlusSign,                // a number with "+"

@@ -42,7 +42,9 @@ struct Comparer {
     // The finding now open: the differences it stands for.
     bool open = false;
     double open_shift[kDataSets][kAxes + 6] = {};
-    MotionKind open_kinds[2] = {};
+    bool open_kinds_agree = false;
+    const CauseEvent* open_cause = nullptr;  // its likely cause, when one was noted
+    long open_cause_sequence = -1;
 };
 
 const char* kind_name(MotionKind kind) {
@@ -214,12 +216,11 @@ void print_difference(Comparer& c, const Motion& a, const Motion& b, const doubl
     char label[24];
     for (int i = 0; i < kAxes; ++i) {
         if (std::fabs(shift[set][i]) <= tol) continue;
-        bool rotary = i >= 3 && i <= 5;
+        bool rotary = i >= 3;
         std::snprintf(label, sizeof label, "%s%c", a.kind == MotionKind::Hole && i == AxisZ ? "return level " : "",
                       kAxisLetters[i]);
-        double base = rotary ? 0.0 : origin[i];
         double scale = rotary ? a.unit : 1.0;  // degrees are printed as they are
-        item(label, (ma[i] - base) * scale, (ma[i] + shift[set][i] - base) * scale, shift[set][i] * scale);
+        item(label, (ma[i] - origin[i]) * scale, (ma[i] + shift[set][i] - origin[i]) * scale, shift[set][i] * scale);
     }
     if (a.kind == MotionKind::Arc && end_moved == false) {
         int first_axis = a.plane == 18 ? AxisZ : a.plane == 19 ? AxisY : AxisX;
@@ -251,8 +252,10 @@ void print_difference(Comparer& c, const Motion& a, const Motion& b, const doubl
 void open_finding(Comparer& c, const Motion& a, const Motion& b, const double shift[kDataSets][kAxes + 6]) {
     c.open = true;
     std::memcpy(c.open_shift, shift, sizeof c.open_shift);
-    c.open_kinds[0] = a.kind;
-    c.open_kinds[1] = b.kind;
+    c.open_kinds_agree = a.kind == b.kind;
+    double tol_open = c.setup.tolerance * a.unit;
+    c.open_cause = likely_cause(c.original.sim->causes, a.causes, depends_on_data(shift, tol_open));
+    c.open_cause_sequence = c.open_cause != nullptr ? c.open_cause->sequence : -1;
     ++c.result.findings;
     if (c.result.first_line == 0) c.result.first_line = a.line;
     if (c.setup.observer.finding != nullptr) c.setup.observer.finding(c.setup.observer.context, c.result.findings, a, b);
@@ -270,13 +273,21 @@ void open_finding(Comparer& c, const Motion& a, const Motion& b, const double sh
 
 // Whether a differing pair follows from the finding now open: the same
 // kinds, and every measure shifted as before.
+// Whether a differing pair follows from the finding now open, with no
+// motion that agreed in between: the end points shifted as before, or the
+// same likely cause (one dwell shifts every later X; one subprogram
+// converted by its text goes wrong on every call).
 bool continues_finding(const Comparer& c, const Motion& a, const Motion& b, const double shift[kDataSets][kAxes + 6]) {
-    if (!c.open || c.open_kinds[0] != a.kind || c.open_kinds[1] != b.kind) return false;
+    if (!c.open || (a.kind == b.kind) != c.open_kinds_agree) return false;
     double tol = c.setup.tolerance * a.unit;
+    bool same_shift = true;
     for (int set = 0; set < kDataSets; ++set)
-        for (int i = 0; i < kAxes + 6; ++i)
-            if (std::fabs(shift[set][i] - c.open_shift[set][i]) > tolerance_of(i, tol)) return false;
-    return true;
+        for (int i = 0; i < kAxes; ++i)
+            if (std::fabs(shift[set][i] - c.open_shift[set][i]) > tol) same_shift = false;
+    if (same_shift) return true;
+    if (c.open_cause_sequence < 0) return false;
+    const CauseEvent* cause = likely_cause(c.original.sim->causes, a.causes, depends_on_data(shift, tol));
+    return cause != nullptr && cause->sequence == c.open_cause_sequence;
 }
 
 void count_motion(Comparer& c, const Motion& a) {
@@ -286,15 +297,19 @@ void count_motion(Comparer& c, const Motion& a) {
     if (a.kind == MotionKind::Rapid || a.kind == MotionKind::Feed || a.kind == MotionKind::Arc) ++c.result.moves;
 }
 
-// Looks for a motion that one program makes and the other does not: the
-// other's next two motions found a few places further on.
+// Looks for motions that one program makes and the other does not: the
+// other's next motions found a few places further on, the same for as many
+// as the buffers hold, up to kConfirm. A pattern that repeats (the same
+// step again and again, shifted) must not pass for a missing motion.
+constexpr int kConfirm = 4;
+
 int lookahead(const Stream& ahead, const Stream& behind, double tolerance) {
     double shift[kDataSets][kAxes + 6];
     for (int j = 1; j < ahead.size && j <= kLookahead; ++j) {
-        if (!same_motion(at(behind, 0), at(ahead, j), tolerance, shift)) continue;
-        if (behind.size > 1 && j + 1 < ahead.size && !same_motion(at(behind, 1), at(ahead, j + 1), tolerance, shift))
-            continue;
-        return j;
+        bool aligned = true;
+        for (int k = 0; k < kConfirm && aligned && k < behind.size && j + k < ahead.size; ++k)
+            aligned = same_motion(at(behind, k), at(ahead, j + k), tolerance, shift);
+        if (aligned) return j;
     }
     return 0;
 }
@@ -341,14 +356,25 @@ void report_stop(Comparer& c) {
         // The original runs on where the converted program stops: a control
         // would stop there, so that is a difference.
         ++c.result.findings;
-        if (c.result.first_line == 0) c.result.first_line = c.original.size > 0 ? at(c.original, 0).line : o.line.number;
-        if (v.reason == kNeedsStart || v.reason == nullptr) return;
-        std::fprintf(out, "%s:%ld: the converted program stops at %s:%ld: %s\n", c.setup.original_name,
-                     c.original.size > 0 ? at(c.original, 0).line : o.line.number, c.setup.converted_name,
-                     v.reason_line, v.reason);
+        long line = c.original.size > 0 ? at(c.original, 0).line : o.line.number;
+        if (c.result.first_line == 0) c.result.first_line = line;
         Motion now;
-        now.causes = o.causes.noted;
-        print_note(c, c.original.size > 0 ? at(c.original, 0) : now, false);
+        now.causes = c.original.size > 0 ? at(c.original, 0).causes : o.causes.noted;
+        // The original's motions from here on are not made by the
+        // converted program.
+        while (c.original.size > 0) {
+            const Motion& m = at(c.original, 0);
+            if (m.kind != MotionKind::End) {
+                count_motion(c, m);
+                ++c.result.differing;
+            }
+            pop(c.original, 1);
+            fill(c, c.original);
+        }
+        if (v.reason == kNeedsStart || v.reason == nullptr) return;
+        std::fprintf(out, "%s:%ld: the converted program stops at %s:%ld: %s\n", c.setup.original_name, line,
+                     c.setup.converted_name, v.reason_line, v.reason);
+        print_note(c, now, false);
     }
 }
 

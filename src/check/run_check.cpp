@@ -81,7 +81,10 @@ double start_value(const char* begin, const char* end) {
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* mantissa = p;
     bool point = false;
-    while (p < end && ((*p >= '0' && *p <= '9') || (*p == '.' && !point))) point = point || *p++ == '.';
+    while (p < end && ((*p >= '0' && *p <= '9') || (*p == '.' && !point))) {
+        if (*p == '.') point = true;
+        ++p;
+    }
     bool any_digit = false;
     for (const char* q = mantissa; q < p; ++q) any_digit = any_digit || *q != '.';
     double value = 0.0;

@@ -20,11 +20,14 @@ body, work offsets, lower-case words, ";" or "+". Reference returns (G28,
 G30) stand where a machinist writes them: Z homed in the middle, followed
 by X/Y moves and an absolute Z move, and the pairs at the program end.
 
+With --check, every pair also goes through ncabs-check, which must call
+them the same toolpath (exit status 0).
+
 Prints "N passed, M failed" and exits 1 when any program failed, 77 when
 rs274 is not installed (CTest reports that as skipped).
 
-  rs274_compare.py --ncabs build/release/ncabs [--count 300] [--seed 1]
-                   [--examples examples] [--keep DIR]
+  rs274_compare.py --ncabs build/release/ncabs [--check build/release/ncabs-check]
+                   [--count 300] [--seed 1] [--examples examples] [--keep DIR]
 """
 
 import argparse
@@ -246,14 +249,10 @@ def generate(rng):
     start = [rng.randint(-50000, 50000) for _ in range(3)]
     p.pos = list(start)
     if rng.random() < 0.5:
-        # G92 route: the mode line sets the start; axes it lacks start at 0.
-        words = ["G92"]
-        for i, letter in enumerate("XYZ"):
-            if rng.random() < 0.85 or (i == 2 and len(words) == 1):
-                words.append(p.word(letter, start[i]))
-            else:
-                p.pos[i] = 0
-        p.lines.append(" ".join(words))
+        # G92 route: the mode line sets the start.
+        # Every axis is named: ncabs takes an axis the line lacks as 0,
+        # where a machine keeps its own position (ncabs-check reports that).
+        p.lines.append("G92 " + " ".join(p.word(letter, start[i]) for i, letter in enumerate("XYZ")))
         p.absolute = True
     else:
         # Prompt route: the first motion line is the mode line.
@@ -285,6 +284,18 @@ def generate(rng):
 
 
 # ---------------------------------------------------------------- running
+
+def run_check(check, workdir, answers):
+    """None when ncabs-check calls the pair the same, else its report."""
+    args = [check]
+    if answers:
+        args += ["--start", ",".join(answers)]
+    args += [os.path.join(workdir, "in.nc"), os.path.join(workdir, "out.nc")]
+    done = subprocess.run(args, capture_output=True, timeout=60)
+    if done.returncode == 0:
+        return None
+    return "ncabs-check exited %d: %s" % (done.returncode, done.stdout.decode(errors="replace").strip()[-300:])
+
 
 def run_ncabs(ncabs, workdir, program, answers):
     src = os.path.join(workdir, "in.nc")
@@ -399,6 +410,7 @@ def compare(original, converted):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--ncabs", required=True)
+    parser.add_argument("--check", help="also run ncabs-check on every pair, which must call it the same")
     parser.add_argument("--rs274", default=shutil.which("rs274"))
     parser.add_argument("--count", type=int, default=300)
     parser.add_argument("--seed", type=int, default=1)
@@ -437,6 +449,8 @@ def main():
                 before = canon(args.rs274, work, "original", with_start(program, answers))
                 after = canon(args.rs274, work, "converted", with_start(converted, answers))
                 problem = compare(before, after) or stray_incremental(converted)
+                if problem is None and args.check:
+                    problem = run_check(args.check, work, answers)
             except (RuntimeError, subprocess.TimeoutExpired) as error:
                 problem = str(error)
             if problem is None:

@@ -1,0 +1,267 @@
+// End to end: ncabs-check on programs converted by the built ncabs, and on
+// conversions touched by hand: the verdict, the line it names, the likely
+// cause, the exit status and the picture.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_case.h"
+
+using namespace ncabs_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The first line of a report that is no note: the first finding, or the
+// summary.
+std::string first_finding(const std::string& report) {
+    for (const std::string& line : lines_of(report))
+        if (line.find(": note: ") == std::string::npos) return line;
+    return "";
+}
+
+std::string last_line(const std::string& report) {
+    std::vector<std::string> lines = lines_of(report);
+    return lines.empty() ? "" : lines.back();
+}
+
+// Converts program (with answers) in dir into name_abs.nc and returns the
+// ncabs-check arguments that go with it.
+std::string convert(const TempDir& dir, const std::string& name, const std::string& program,
+                    const std::string& answers = "") {
+    dir.write(name + ".nc", program);
+    ToolRun run = run_tool(dir, name + ".nc " + name + "_abs.nc", {answers});
+    EXPECT_EQ(run.status, 0) << name;
+    std::string start;
+    if (!answers.empty()) {
+        std::istringstream words(answers);
+        std::string x, y, z;
+        words >> x >> y >> z;
+        start = "--start " + shell_quote(x + "," + y + "," + z) + " ";
+    }
+    return start + name + ".nc " + name + "_abs.nc";
+}
+
+// A contour whose last moves name every axis.
+const std::string kContour =
+    "%\nO0001 (CONTOUR)\nG21 G17\nG92 X0 Y0 Z10.\nG91 G00 X10. Y10.\nG01 Z-12. F100\nX50.\nY30.\n"
+    "G03 X-10. Y10. I-10. J0\nG01 X-40. Y0 Z0\nX5. Y-5. Z1.\nG00 X0 Y0 Z11.\nM30\n%\n";
+
+}  // namespace
+
+TEST(Check, EachKnownCauseIsFoundAtItsLineWithWhatToDo) {
+    struct Row {
+        const char* fixture;
+        int line;             // the original's line of the first finding
+        const char* message;  // in the finding
+        const char* note;     // in the note on its likely cause
+    };
+    const Row rows[] = {
+        {"dwell_with_x", 7, "dwell differs: 1.000 s in the original, 11.000 s", "G04 X1. is a dwell"},
+        {"cycle_incremental", 6, "hole differs", "is a canned cycle in G91"},
+        {"cycle_repeat_k", 6, "the converted program stops", "repeats its hole; ncabs rewrote K"},
+        {"cycle_repeat_l", 7, "hole differs", "canned cycle in G91"},
+        {"subprogram", 10, "position differs: X 20.000 in the original, 10.000", "calls a subprogram"},
+        {"reference_return", 9, "depends on the work offsets", "G91 G28 Z0 sends the machine to its reference point"},
+        {"g53_move", 7, "depends on the work offsets", "moves in machine coordinates"},
+        {"offset_incremental", 7, "depends on the work offsets", "selects a work offset in G91"},
+        {"inch_without_point", 5, "X 0.1000 in the original, 1.0000", "inch input without a decimal point"},
+        {"lower_case", 6, "X 13.000 in the original, 10.000", "holds a lower-case word"},
+        {"blank_in_word", 6, "X 3.005 in the original, 3.500", "has a blank between a letter and its number"},
+        {"rotary_incremental", 8, "A 180.000 in the original, 90.000", "turns a rotary axis in G91"},
+        {"g92_missing_axis", 5, "depends on the work offsets", "sets the start without naming every axis"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        std::string name = r.fixture;
+        std::string args = convert(dir, name, read_file(fs::path(NCABS_CHECK_FIXTURES_DIR) / (name + ".nc")));
+        ToolRun run = run_check_tool(dir, args);
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.console;
+        std::string finding = first_finding(run.console);
+        EXPECT_EQ(finding.rfind(name + ".nc:" + std::to_string(r.line) + ": ", 0), 0u) << name << "\n" << run.console;
+        EXPECT_NE(finding.find(r.message), std::string::npos) << name << "\n" << run.console;
+        EXPECT_NE(run.console.find(std::string(": note: ")), std::string::npos) << name;
+        EXPECT_NE(run.console.find(r.note), std::string::npos) << name << "\n" << run.console;
+        EXPECT_EQ(last_line(run.console).rfind(name + ".nc: ", 0), 0u) << name << "\n" << run.console;
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
+TEST(Check, OneCauseIsOneFindingHoweverManyMotionsFollowFromIt) {
+    // One dwell written with X shifts every later X: one finding, counted.
+    TempDir dir;
+    std::string args = convert(dir, "dwell",
+                               "G92 X0 Y0 Z10.\nG91 G04 X1.\nG01 X1. F100\nX1.\nX1.\nY1.\nG00 Z5.\nM30\n");
+    ToolRun run = run_check_tool(dir, args);
+    EXPECT_EQ(run.status, 1);
+    // G91 G04 X1. at X 0 is G90 G04 X1. converted: the same dwell, and every
+    // later X one more.
+    EXPECT_EQ(last_line(run.console), "dwell.nc: 1 difference in 5 of 6 moves; first at line 3") << run.console;
+}
+
+TEST(Check, TheExamplesThatConvertExactlyAreTheSameToolpath) {
+    struct Row {
+        const char* example;
+        int status;
+    };
+    // drill_offsets holds G91 canned cycles and an offset selected in G91.
+    const Row rows[] = {{"mill_arcs", 0}, {"windows_crlf", 0}, {"drill_offsets", 1}};
+    for (const Row& r : rows) {
+        TempDir dir;
+        fs::path examples(NCABS_EXAMPLES_DIR);
+        std::string name = r.example;
+        fs::path answers = examples / (name + ".answers");
+        std::string args = convert(dir, name, read_file(examples / (name + ".nc")),
+                                   fs::exists(answers) ? read_file(answers) : "");
+        ToolRun run = run_check_tool(dir, args);
+        EXPECT_EQ(run.status, r.status) << name << "\n" << run.console;
+        if (r.status == 0) {
+            EXPECT_EQ(run.console.rfind("same toolpath: ", 0), 0u) << run.console;
+            EXPECT_EQ(lines_of(run.console).size(), 1u) << run.console;
+        }
+    }
+}
+
+TEST(Check, AConversionTouchedByHandIsCaughtAtTheLine) {
+    TempDir dir;
+    std::string args = convert(dir, "part", kContour);
+    std::string converted = dir.read("part_abs.nc");
+    ASSERT_EQ(run_check_tool(dir, args).status, 0);
+
+    struct Row {
+        const char* what;
+        std::string from, to;  // text of the converted program replaced
+        std::string finding;   // the start of the first finding
+    };
+    const Row rows[] = {
+        {"one X word 0.01 off", "X60.\r\n", "X60.010\r\n",
+         "part.nc:7: position differs: X 60.000 in the original, 60.010 in part_abs.nc:7 (by 0.010)"},
+        {"one line deleted", "X15. Y45. Z-1.\r\n", "",
+         "part.nc:11: motion missing: a feed move of the original has no counterpart"},
+        {"one line doubled", "Y40.\r\n", "Y40.\r\nY40.\r\n", "part.nc:9: extra motion: part_abs.nc:9 makes a feed move"},
+        // Without the move before it, the arc starts elsewhere and its
+        // centre, taken from the start, moves too.
+        {"a line before an arc deleted", "Y40.\r\n", "", "part.nc:8: move differs: a feed move in the original, an arc"},
+        {"a feed made a rapid", "G01 X10.", "G00 X10.", "part.nc:10: move differs: a feed move in the original, a rapid"},
+        // Without a move that names one axis, the next that does not name it
+        // goes elsewhere.
+        {"an absolute move deleted", "X60.\r\n", "",
+         "part.nc:7: position differs: X 60.000 in the original, 10.000 in part_abs.nc:7"},
+    };
+    for (const Row& r : rows) {
+        std::string touched = converted;
+        std::size_t at = touched.find(r.from);
+        ASSERT_NE(at, std::string::npos) << r.what << "\n" << converted;
+        touched.replace(at, r.from.size(), r.to);
+        dir.write("part_abs.nc", touched);
+        ToolRun run = run_check_tool(dir, args);
+        EXPECT_EQ(run.status, 1) << r.what << "\n" << run.console;
+        EXPECT_EQ(first_finding(run.console).rfind(r.finding, 0), 0u) << r.what << "\n" << run.console;
+    }
+}
+
+TEST(Check, TheStartIsReadAsNcabsReadsItsAnswers) {
+    // The start typed to ncabs as 50. (fifty) is 50. to the checker too; 50
+    // without a point is 0.05 to both, so the pair no longer agrees.
+    TempDir dir;
+    dir.write("p.nc", "G91 G00 X10. Y10.\nG01 Z-5. F100\nM30\n");
+    ASSERT_EQ(run_tool(dir, "p.nc p_abs.nc", {"0 0 50.\n"}).status, 0);
+    EXPECT_EQ(run_check_tool(dir, "--start 0,0,50. p.nc p_abs.nc").status, 0);
+    EXPECT_EQ(run_check_tool(dir, "--start 0,0,50 p.nc p_abs.nc").status, 1);
+    EXPECT_EQ(run_check_tool(dir, "--start 0,0,5e1 p.nc p_abs.nc").status, 1);   // 5e1 is 50 thousandths
+    EXPECT_EQ(run_check_tool(dir, "--start 0,0,5.e1 p.nc p_abs.nc").status, 0);  // 5.e1 is 50
+}
+
+TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
+    struct Row {
+        const char* what;
+        std::string original;
+        std::string args;
+        std::string output;  // the start of the report
+        int status;
+    };
+    const std::string kUsage = "usage: ncabs-check";
+    const Row rows[] = {
+        {"a macro statement", "G92 X0 Y0 Z0\nG91 G01 X1. F100\n#100=5\nX1.\nM30\n", "p.nc p.nc",
+         "p.nc:3: not followed: a macro statement; nothing from here on is compared\n", 2},
+        {"a call to a program not in the file", "G92 X0 Y0 Z0\nM98 P9000\nM30\n", "p.nc p.nc",
+         "p.nc:2: not followed: a call to a program that is not in the file", 2},
+        {"no start", "G91 G01 X1. F100\nM30\n", "p.nc p.nc",
+         "p.nc:1: the program sets no start with G92, so ncabs asked for it; give the start you typed: --start X,Y,Z\n",
+         2},
+        {"no such file", "G92 X0 Y0 Z0\n", "missing.nc p.nc", "ncabs-check: cannot open missing.nc\n", 2},
+        {"a directory", "G92 X0 Y0 Z0\n", "p.nc .", "ncabs-check: cannot open .\n", 2},
+        {"one program", "G92 X0 Y0 Z0\n", "p.nc", "ncabs-check: give the original and the converted program\n", 2},
+        {"three programs", "G92 X0 Y0 Z0\n", "p.nc p.nc p.nc", "ncabs-check: more than two programs given\n", 2},
+        {"a bad start", "G92 X0 Y0 Z0\n", "--start 1,2 p.nc p.nc", "ncabs-check: --start takes three numbers", 2},
+        {"a tolerance of 0", "G92 X0 Y0 Z0\n", "--tolerance 0 p.nc p.nc", "ncabs-check: --tolerance takes", 2},
+        {"an unknown option", "G92 X0 Y0 Z0\n", "--fast p.nc p.nc", "ncabs-check: unknown option --fast\n", 2},
+        {"the picture over a program", "G92 X0 Y0 Z0\n", "--plot ./p.nc p.nc p.nc",
+         "ncabs-check: the picture ./p.nc would overwrite a program\n", 2},
+        {"help", "", "--help", kUsage, 0},
+        {"version", "", "--version", "ncabs-check 1.0.0\n", 0},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        dir.write("p.nc", r.original);
+        ToolRun run = run_check_tool(dir, r.args);
+        EXPECT_EQ(run.status, r.status) << r.what << "\n" << run.console;
+        EXPECT_EQ(run.console.rfind(r.output, 0), 0u) << r.what << "\n" << run.console;
+        EXPECT_EQ(dir.read("p.nc"), r.original) << r.what;
+    }
+}
+
+TEST(Check, ThePictureShowsBothProgramsAndEveryDifference) {
+    TempDir dir;
+    std::string args = convert(dir, "part", kContour);
+    std::string converted = dir.read("part_abs.nc");
+    std::size_t at = converted.find("X60.\r\n");
+    ASSERT_NE(at, std::string::npos);
+    dir.write("part_abs.nc", converted.replace(at, 6, "X61.\r\n"));
+    ToolRun run = run_check_tool(dir, "--plot part.svg " + args);
+    EXPECT_EQ(run.status, 1) << run.console;
+    std::string svg = dir.read("part.svg");
+    ASSERT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+    EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
+    for (const char* part : {"id=\"top-view\"", "id=\"side-view\"", "<title>part.nc:7</title>",
+                             "<title>part_abs.nc:7</title>", "class=\"o r\"", "class=\"c\"", "mm</text>",
+                             "<title>difference 1</title>", "<title>difference 2</title>"})
+        EXPECT_NE(svg.find(part), std::string::npos) << part;
+    // The arc is drawn as an arc, in the top view.
+    std::size_t arc = svg.find(" A");
+    ASSERT_NE(arc, std::string::npos);
+    EXPECT_TRUE(arc + 2 < svg.size() && svg[arc + 2] >= '0' && svg[arc + 2] <= '9');
+    EXPECT_EQ(svg.find("Thinned"), std::string::npos);
+    // Well-formed XML, by a parser that nobody here wrote.
+    if (std::system("python3 -c 'import xml' >/dev/null 2>&1") == 0) {
+        std::string command = "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' " +
+                              shell_quote((dir / "part.svg").string());
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+}
+
+TEST(Check, AVeryLargeProgramIsThinnedForThePicture) {
+    TempDir dir;
+    std::string program = "G92 X0 Y0 Z0\nG91 G01 F100\n";
+    for (int i = 0; i < 60000; ++i) program += i % 2 == 0 ? "X1. Y0.5\n" : "X-1. Y0.5\n";
+    program += "M30\n";
+    std::string args = convert(dir, "big", program);
+    ToolRun run = run_check_tool(dir, "--plot big.svg " + args);
+    EXPECT_EQ(run.status, 0) << run.console;
+    std::string svg = dir.read("big.svg");
+    EXPECT_NE(svg.find("Thinned for drawing"), std::string::npos);
+    EXPECT_LT(svg.size(), 20u * 1000 * 1000) << "bytes";
+}
