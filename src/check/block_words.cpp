@@ -194,6 +194,12 @@ void read_block(const char* text, std::size_t length, Block& block) {
             block.not_followed = "a block of more than 64 words";
             return;
         }
+        const char* next = p + 1;
+        while (next < end && is_blank(*next)) ++next;
+        if (next < end && (*next == '#' || *next == '[')) {
+            block.not_followed = "a macro statement";
+            return;
+        }
         Word& word = block.words[block.count];
         word.letter = upper(c);
         word.number = WordNumber{};

@@ -131,8 +131,7 @@ void fill(Comparer& c, Stream& s) {
     if (s.program != 0 || s.sim->new_notes == 0) return;
     static const char* const kNotes[5] = {
         "lower-case letters are read as words, as lenient controls read them; ncabs copied them unchanged",
-        "a blank between a letter and its number is read through, as lenient controls do; ncabs read the letter "
-        "as 0",
+        "a blank between a letter and its number is read through, as lenient controls do; ncabs read the letter as 0",
         "a number with \"+\" is read, as lenient controls read it; ncabs read the letter as 0",
         "the words after \";\" are a comment to the control; ncabs converted them",
         "blocks that begin with \"/\" are read as with the block delete switch off"};

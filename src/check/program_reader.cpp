@@ -88,7 +88,10 @@ bool read_program_line(ProgramReader& reader, ProgramLine& line) {
             return true;
         }
     }
-    if (!any) return false;
+    if (!any) {
+        line.number = reader.next_line_number - 1;  // the last line read
+        return false;
+    }
     ++reader.next_line_number;
     line.text[line.length] = '\0';
     return true;

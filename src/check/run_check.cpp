@@ -178,7 +178,14 @@ int run_check(const CheckOptions& options, std::FILE* out) {
         std::fprintf(out, "ncabs-check: cannot open %s\n", options.converted);
         return 2;
     }
+    int status = check_programs(original_file, converted_file, options, out);
+    std::fclose(original_file);
+    std::fclose(converted_file);
+    return status;
+}
 
+int check_programs(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options,
+                   std::FILE* out) {
     auto original = std::make_unique<Simulator>();
     auto converted = std::make_unique<Simulator>();
     start_simulation(*original, original_file, options.original, options.start);
@@ -199,8 +206,6 @@ int run_check(const CheckOptions& options, std::FILE* out) {
         setup.observer.finding = plot_finding;
     }
     CompareResult result = compare_programs(*original, *converted, setup);
-    std::fclose(original_file);
-    std::fclose(converted_file);
     int status = exit_status(result);
     if (plot != nullptr && !write_plot(*plot, options.plot, options.original, options.converted)) {
         std::fprintf(out, "ncabs-check: cannot write %s\n", options.plot);

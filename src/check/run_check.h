@@ -31,4 +31,9 @@ double start_value(const char* begin, const char* end);
 // status: 0 the same toolpath, 1 differences, 2 not checked in full.
 int run_check(const CheckOptions& options, std::FILE* out);
 
+// The same over files already open (read from their beginning); the
+// names in options serve the report. The picture, when asked for, is
+// written to options.plot.
+int check_programs(std::FILE* original, std::FILE* converted, const CheckOptions& options, std::FILE* out);
+
 }  // namespace ncabs::check

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace ncabs::check {
 
@@ -64,8 +65,10 @@ void plot_motion(void* context, int program, const Motion& motion) {
     to_frame(plot, motion.end[0], to);
     widen(plot, to);
     if (motion.kind == MotionKind::Hole) {
-        float level[3] = {to[0], to[1], static_cast<float>((motion.bottom[0] - plot.frame_origin.v[AxisZ]) / plot.unit)};
-        widen(plot, level);
+        for (double z : {motion.bottom[0], motion.r_level[0]}) {
+            float level[3] = {to[0], to[1], static_cast<float>((z - plot.frame_origin.v[AxisZ]) / plot.unit)};
+            widen(plot, level);
+        }
     }
     if (!plot.started[program]) {
         for (int i = 0; i < 3; ++i) plot.last[program][i] = to[i];
@@ -297,11 +300,16 @@ bool write_plot(const Plot& plot, const char* path, const char* original_name, c
 
     for (int which = 0; which < 2; ++which) {
         View view = make_view(plot, which);
+        // Everything of a view stays within its panel.
+        std::fprintf(out,
+                     "<clipPath id=\"panel%d\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/></clipPath>\n",
+                     which, view.left, view.top, kPanel, kPanel);
         std::fprintf(out, "<g id=\"%s\">\n", which == 0 ? "top-view" : "side-view");
         std::fprintf(out, "<rect class=\"frame\" x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/>\n", view.left,
                      view.top, kPanel, kPanel);
         std::fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">%s</text>\n", view.left, view.top - 8.0,
                      which == 0 ? "top view (X across, Y up)" : "side view (X across, Z up)");
+        std::fprintf(out, "<g clip-path=\"url(#panel%d)\">\n", which);
         for (int program = 0; program < 2; ++program) {
             const char* name = program == 0 ? original_name : converted_name;
             for (int i = 0; i < plot.count[program]; ++i)
@@ -314,6 +322,7 @@ bool write_plot(const Plot& plot, const char* path, const char* original_name, c
                               "<text class=\"marktext\" x=\"%.2f\" y=\"%.2f\">%ld</text>\n",
                          x, y, m.number, x + 11.0, y - 8.0, m.number);
         }
+        std::fprintf(out, "</g>\n");
         write_scale(out, view, plot.unit);
         std::fprintf(out, "</g>\n");
     }

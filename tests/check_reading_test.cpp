@@ -1,0 +1,226 @@
+// ncabs-check's lenient reading of blocks, and the constructs of its
+// simulation that LinuxCNC's interpreter does not share (so the comparison
+// with it cannot cover them): K repeats, dwells in milliseconds and by X,
+// M97, the older M98 form, and every way a simulation stops instead of
+// guessing or running without end.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/block_words.h"
+#include "check/simulator.h"
+
+using namespace ncabs::check;
+
+namespace {
+
+// A block's words as "G1 Y100": numbers with a point by their value,
+// numbers without one as the count they are.
+std::string words_of(const Block& block) {
+    std::string out;
+    for (int i = 0; i < block.count; ++i) {
+        const Word& w = block.words[i];
+        char value[64];
+        if (w.number.point) {
+            std::snprintf(value, sizeof value, "%.4g.", number_value(w.number, 1000.0));
+        } else {
+            std::snprintf(value, sizeof value, "%s%llu", w.number.negative ? "-" : "",
+                          static_cast<unsigned long long>(w.number.digits));
+        }
+        out += (i == 0 ? "" : " ") + std::string(1, w.letter) + value;
+    }
+    return out;
+}
+
+struct SimulationRun {
+    std::vector<Motion> motions;
+    std::string stopped;  // the reason, or empty
+    long stopped_line = 0;
+};
+
+// Simulates program with a start of (0, 0, 0) and data set 0.
+SimulationRun simulate(const std::string& program, long long block_limit = kDefaultBlockLimit) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(program.data(), 1, program.size(), file);
+    std::rewind(file);
+    auto sim = std::make_unique<Simulator>();
+    StartPosition start;
+    start.given = true;
+    start_simulation(*sim, file, "p.nc", start);
+    sim->block_limit = block_limit;
+    SimulationRun run;
+    Motion motion;
+    while (next_motion(*sim, motion)) run.motions.push_back(motion);
+    if (sim->state == RunState::Stopped) {
+        run.stopped = sim->reason;
+        run.stopped_line = sim->reason_line;
+    }
+    std::fclose(file);
+    return run;
+}
+
+// Where a motion leaves the tool, in program coordinates, as "X Y Z".
+std::string at(const Motion& m) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f %.3f %.3f", m.end[0].v[0] - m.origin[0].v[0],
+                  m.end[0].v[1] - m.origin[0].v[1], m.end[0].v[2] - m.origin[0].v[2]);
+    return text;
+}
+
+}  // namespace
+
+TEST(CheckReading, WordsAreReadAsTheMostLenientControlsReadThem) {
+    struct Row {
+        const char* text;
+        const char* words;
+        unsigned notes;
+    };
+    const Row rows[] = {
+        {"G01 X10. Y-2.5 F100", "G1 X10. Y-2.5. F100", 0},
+        {"X100 Y-0250", "X100 Y-250", 0},
+        {"X 10.", "X10.", NoteBlankInWord},
+        {"X1 0.5", "X10.5.", NoteBlankInWord},
+        {"X- 1.", "X-1.", NoteBlankInWord},
+        {"X1. Y2.", "X1. Y2.", 0},  // blanks between words are no note
+        {"x10. y2.", "X10. Y2.", NoteLowerCase},
+        {"X+5.", "X5.", NotePlusSign},
+        {"G01 X1. (X2. G91) Y3.", "G1 X1. Y3.", 0},
+        {"G01 X1. (UNCLOSED X5.", "G1 X1.", 0},
+        {"G01 X1. ; Y5.", "G1 X1.", NoteSemicolonWords},
+        {"G01 X1. ; REMARK", "G1 X1.", 0},
+        {"/G01 X1.", "G1 X1.", NoteBlockDelete},
+        {":1000", "O1000", 0},
+        {"N10G91X1.Y2.", "N10 G91 X1. Y2.", 0},
+        {"X.5 Y-.25", "X0.5. Y-0.25.", 0},
+    };
+    for (const Row& r : rows) {
+        Block block;
+        read_block(r.text, std::strlen(r.text), block);
+        EXPECT_EQ(block.not_followed, nullptr) << r.text;
+        EXPECT_EQ(block.unreadable, nullptr) << r.text;
+        EXPECT_EQ(words_of(block), r.words) << r.text;
+        EXPECT_EQ(block.notes, r.notes) << r.text;
+    }
+}
+
+TEST(CheckReading, BlocksNoControlReadsAsWordsAreNamed) {
+    struct Row {
+        const char* text;
+        const char* unreadable;
+        const char* not_followed;
+    };
+    const Row rows[] = {
+        {"X1.2.3", "a number with two decimal points", nullptr},
+        {"X", "a letter without a number", nullptr},
+        {"G01 X Y1.", "a letter without a number", nullptr},
+        {"5.", "a number without a letter", nullptr},
+        {"X1234567890123456789", "a number with more digits than a control reads", nullptr},
+        {"G01 X1. $", "a character that is no part of a word", nullptr},
+        {"#100=5", nullptr, "a macro statement"},
+        {"X#100", nullptr, "a macro statement"},
+        {"IF [#1 GT 5] GOTO 10", nullptr, "a macro statement"},
+        {"WHILE [#1 LT 5] DO1", nullptr, "a macro statement"},
+    };
+    for (const Row& r : rows) {
+        Block block;
+        read_block(r.text, std::strlen(r.text), block);
+        EXPECT_STREQ(block.unreadable, r.unreadable) << r.text;
+        EXPECT_STREQ(block.not_followed, r.not_followed) << r.text;
+    }
+}
+
+TEST(CheckSimulation, FanucConstructsBeyondLinuxCnc) {
+    struct Row {
+        const char* what;
+        std::string program;
+        std::vector<std::string> holes_or_moves;  // where each motion ends
+        double seconds;                            // of the first dwell, if any
+    };
+    const Row rows[] = {
+        {"K repeats a row of holes in G91", "G92 X0 Y0 Z10.\nG91 G98 G81 X5. R-8. Z-4. K3 F100\nG80\n",
+         {"5.000 0.000 10.000", "10.000 0.000 10.000", "15.000 0.000 10.000"}, 0},
+        {"G99 returns to the R level", "G92 X0 Y0 Z10.\nG90 G99 G81 X5. R2. Z-4. F100\nX6.\nG80\n",
+         {"5.000 0.000 2.000", "6.000 0.000 2.000"}, 0},
+        {"a dwell by P counts milliseconds", "G92 X0 Y0 Z0\nG04 P1500\n", {"0.000 0.000 0.000"}, 1.5},
+        {"a dwell by X counts seconds", "G92 X0 Y0 Z0\nG04 X2.5\n", {"0.000 0.000 0.000"}, 2.5},
+        {"a dwell by U without a point counts thousandths", "G92 X0 Y0 Z0\nG04 U500\n", {"0.000 0.000 0.000"},
+         0.5},
+        {"M97 calls a label, twice", "G92 X0 Y0 Z0\nG91\nM97 P100 L2\nM30\nN100 G01 X1. F100\nM99\n",
+         {"1.000 0.000 0.000", "2.000 0.000 0.000"}, 0},
+        {"the older M98 form counts calls in P", "G92 X0 Y0 Z0\nG91\nM98 P31000\nM30\nO1000\nG01 X1. F100\nM99\n",
+         {"1.000 0.000 0.000", "2.000 0.000 0.000", "3.000 0.000 0.000"}, 0},
+        {"G28 goes through its intermediate point to the reference", "G92 X0 Y0 Z0\nG91 G28 Z5.\n",
+         {"0.000 0.000 5.000", "REFERENCE"}, 0},
+        {"a program ends at the next O number", "G92 X0 Y0 Z0\nG01 X1. F100\nO2000\nG01 X9.\n", {"1.000 0.000 0.000"},
+         0},
+    };
+    for (const Row& r : rows) {
+        SimulationRun run = simulate(r.program);
+        EXPECT_EQ(run.stopped, "") << r.what;
+        ASSERT_FALSE(run.motions.empty()) << r.what;
+        ASSERT_EQ(run.motions.back().kind, MotionKind::End) << r.what;
+        ASSERT_EQ(run.motions.size(), r.holes_or_moves.size() + 1) << r.what;
+        for (std::size_t i = 0; i < r.holes_or_moves.size(); ++i) {
+            if (r.holes_or_moves[i] == "REFERENCE") {
+                // Z at the reference point of data set 0, in machine terms.
+                EXPECT_EQ(run.motions[i].end[0].v[AxisZ], machine_data(0).reference[0].v[AxisZ]) << r.what;
+                continue;
+            }
+            EXPECT_EQ(at(run.motions[i]), r.holes_or_moves[i]) << r.what << " motion " << i;
+        }
+        if (run.motions[0].kind == MotionKind::Dwell) {
+            EXPECT_DOUBLE_EQ(run.motions[0].seconds, r.seconds) << r.what;
+        }
+    }
+}
+
+TEST(CheckSimulation, StopsWhereItCannotFollowAndNeverRunsWithoutEnd) {
+    struct Row {
+        const char* what;
+        std::string program;
+        const char* reason;
+        long line;
+    };
+    const std::string start = "G92 X0 Y0 Z0\n";
+    const Row rows[] = {
+        {"polar coordinates", start + "G16 X10. Y45.\n", "polar coordinates (G16)", 2},
+        {"rotation", start + "G68 X0 Y0 R30.\n", "coordinate rotation (G68)", 2},
+        {"scaling", start + "G51 X0 Y0 P2\n", "scaling (G51)", 2},
+        {"a macro call", start + "G65 P9000 A1.\n", "a macro call (G65, G66)", 2},
+        {"an unknown G code", start + "G12.1\n", "a G code the checker does not follow", 2},
+        {"a U axis", start + "G01 U5. F100\n", "a U, V or W axis, which the checker does not follow", 2},
+        {"G53 in G91", start + "G91 G53 Z0\n", "G53 in G91", 2},
+        {"a cycle outside G17", start + "G18 G81 X1. R2. Z-1.\n", "a canned cycle outside G17", 2},
+        {"a cycle without depth", start + "G81 X1. R2.\n", "a canned cycle without a Z depth", 2},
+        {"a repeat that is no whole number", start + "G81 X1. R2. Z-1. K0.003\n",
+         "a repeat count that is no whole number, which a control rejects", 2},
+        {"two X words", start + "G01 X1. X2. F100\n", "two words of one letter in a block, which a control rejects", 2},
+        {"M99 in the main program", start + "M99\n", "M99 in the main program, which repeats it without end", 2},
+        {"a subprogram without M99", start + "M98 P10\nM30\nO10\nG01 X1. F100\nO20\n", "a subprogram without M99", 6},
+        {"the file ends in a subprogram", start + "M98 P10\nM30\nO10\nG01 X1. F100\n",
+         "the file ends inside a subprogram, before its M99", 5},
+        {"calls nested without end", start + "M98 P10\nM30\nO10\nM98 P10\nM99\n",
+         "subprogram calls nested deeper than 10 levels", 5},
+        {"a label that is not in the file", start + "M97 P500\n", "a call to a label that is not in the file", 2},
+        {"an R arc shorter than its chord", start + "G02 X10. Y0 R2. F100\n",
+         "an arc by R shorter than half its chord, which a control rejects", 2},
+    };
+    for (const Row& r : rows) {
+        SimulationRun run = simulate(r.program);
+        EXPECT_EQ(run.stopped, r.reason) << r.what;
+        EXPECT_EQ(run.stopped_line, r.line) << r.what;
+    }
+    // Calls that repeat a subprogram 9999 times at each of ten levels stop at
+    // the block limit instead of running for ever.
+    std::string loops = start + "M98 P1 L9999\nM30\n";
+    for (int level = 1; level <= 9; ++level)
+        loops += "O" + std::to_string(level) + "\nM98 P" + std::to_string(level + 1) + " L9999\nM99\n";
+    loops += "O10\nG91 G01 X1. F100\nM99\n";
+    SimulationRun run = simulate(loops, 100000);
+    EXPECT_EQ(run.stopped, "more blocks than the checker runs, as a loop of calls makes");
+}
