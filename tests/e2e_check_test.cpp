@@ -253,6 +253,28 @@ TEST(Check, ThePictureShowsBothProgramsAndEveryDifference) {
     }
 }
 
+TEST(Check, EveryShapeOfThePictureNamesItsBlock) {
+    // Holes, the rapids to them, feeds and arcs, of both programs.
+    TempDir dir;
+    fs::path examples(NCABS_EXAMPLES_DIR);
+    std::string args = convert(dir, "drill", read_file(examples / "drill_offsets.nc"),
+                               read_file(examples / "drill_offsets.answers"));
+    run_check_tool(dir, "--plot drill.svg " + args);
+    std::string svg = dir.read("drill.svg");
+    std::size_t views = svg.find("id=\"top-view\"");  // the legend above them draws no blocks
+    ASSERT_NE(views, std::string::npos);
+    int shapes = 0;
+    for (const char* start : {"<path class=\"o", "<path class=\"c", "<circle class=\"o", "<circle class=\"c"}) {
+        for (std::size_t at = svg.find(start, views); at != std::string::npos; at = svg.find(start, at + 1)) {
+            ++shapes;
+            std::size_t open_end = svg.find('>', at);
+            ASSERT_NE(open_end, std::string::npos);
+            EXPECT_EQ(svg.compare(open_end + 1, 7, "<title>"), 0) << svg.substr(at, open_end + 20 - at);
+        }
+    }
+    EXPECT_GT(shapes, 20);
+}
+
 TEST(Check, AVeryLargeProgramIsThinnedForThePicture) {
     TempDir dir;
     std::string program = "G92 X0 Y0 Z0\nG91 G01 F100\n";

@@ -214,6 +214,13 @@ void arc_path(std::FILE* out, const View& view, const PlotSegment& s) {
     }
 }
 
+// The block a shape comes from, which a browser names on hovering.
+void write_title(std::FILE* out, const char* name, long line) {
+    std::fprintf(out, "<title>");
+    write_escaped(out, name);
+    std::fprintf(out, ":%ld</title>", line);
+}
+
 void write_segment(std::FILE* out, const View& view, const PlotSegment& s, int program, const char* name) {
     const char* cls = program == 0 ? "o" : "c";
     if (s.kind == MotionKind::Dwell) return;
@@ -222,16 +229,18 @@ void write_segment(std::FILE* out, const View& view, const PlotSegment& s, int p
         std::fprintf(out, "<path class=\"%s r\" d=\"", cls);
         point_to(out, view, s.from, 'M');
         point_to(out, view, s.to, ' ');
-        std::fprintf(out, "\"/>\n");
+        std::fprintf(out, "\">");
+        write_title(out, name, s.line);
+        std::fprintf(out, "</path>\n");
         if (view.vertical == 1) {
-            std::fprintf(out, "<circle class=\"%s\" cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\"><title>", cls,
+            std::fprintf(out, "<circle class=\"%s\" cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\">", cls,
                          screen_x(view, s.to[0]), screen_y(view, s.to[1]));
         } else {
-            std::fprintf(out, "<path class=\"%s\" d=\"M%.2f %.2f L%.2f %.2f\"><title>", cls, screen_x(view, s.to[0]),
+            std::fprintf(out, "<path class=\"%s\" d=\"M%.2f %.2f L%.2f %.2f\">", cls, screen_x(view, s.to[0]),
                          screen_y(view, s.r_level), screen_x(view, s.to[0]), screen_y(view, s.bottom));
         }
-        write_escaped(out, name);
-        std::fprintf(out, ":%ld</title>%s\n", s.line, view.vertical == 1 ? "</circle>" : "</path>");
+        write_title(out, name, s.line);
+        std::fprintf(out, "%s\n", view.vertical == 1 ? "</circle>" : "</path>");
         return;
     }
     bool rapid = s.kind == MotionKind::Rapid;
@@ -242,9 +251,9 @@ void write_segment(std::FILE* out, const View& view, const PlotSegment& s, int p
         point_to(out, view, s.from, 'M');
         point_to(out, view, s.to, ' ');
     }
-    std::fprintf(out, "\"><title>");
-    write_escaped(out, name);
-    std::fprintf(out, ":%ld</title></path>\n", s.line);
+    std::fprintf(out, "\">");
+    write_title(out, name, s.line);
+    std::fprintf(out, "</path>\n");
 }
 
 // A scale bar of a round length, about a fifth of the panel.

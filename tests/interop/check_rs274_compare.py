@@ -331,8 +331,10 @@ def main():
             with open(path, "w") as f:
                 f.write(program)
             try:
+                # rs274 empties a file in $HOME as it starts: a HOME of its own.
                 done = subprocess.run([args.rs274, "-g", "-t", "tool.tbl", path, "p.canon"], cwd=work,
-                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
+                                      env=dict(os.environ, HOME=work))
                 if done.returncode != 0:
                     raise RuntimeError("rs274 rejected it: " + done.stderr.decode(errors="replace").strip()[-200:])
                 with open(os.path.join(work, "p.canon")) as f:

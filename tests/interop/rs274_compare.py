@@ -294,7 +294,8 @@ def run_check(check, workdir, answers):
     done = subprocess.run(args, capture_output=True, timeout=60)
     if done.returncode == 0:
         return None
-    return "ncabs-check exited %d: %s" % (done.returncode, done.stdout.decode(errors="replace").strip()[-300:])
+    return "ncabs-check exited %d: %s %s" % (done.returncode, done.stdout.decode(errors="replace").strip()[-300:],
+                                             done.stderr.decode(errors="replace").strip()[-300:])
 
 
 def run_ncabs(ncabs, workdir, program, answers):
@@ -305,7 +306,7 @@ def run_ncabs(ncabs, workdir, program, answers):
     stdin = " ".join(answers) + "\n" if answers else ""
     done = subprocess.run([ncabs, src, dst], input=stdin.encode(), capture_output=True, timeout=30)
     if done.returncode != 0:
-        raise RuntimeError("ncabs exited %d: %r" % (done.returncode, done.stdout[-200:]))
+        raise RuntimeError("ncabs exited %d: %r %r" % (done.returncode, done.stdout[-200:], done.stderr[-200:]))
     with open(dst, newline="") as f:
         return f.read()
 
@@ -329,8 +330,11 @@ def canon(rs274, workdir, name, program):
     out = os.path.join(workdir, name + ".canon")
     with open(path, "w", newline="") as f:
         f.write(program)
+    # rs274 keeps a file in $HOME (.tool.mmap) and empties it as it starts,
+    # so two runs at once with one HOME break each other: each run has its own.
     done = subprocess.run([rs274, "-g", "-t", "tool.tbl", path, out], cwd=workdir,
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
+                          env=dict(os.environ, HOME=workdir))
     if done.returncode != 0:
         raise RuntimeError("rs274 rejected %s: %s" % (name, done.stderr.decode(errors="replace").strip()[-300:]))
     commands = []
