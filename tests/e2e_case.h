@@ -27,7 +27,7 @@ inline void check_conversion(const ConversionCase& c) {
     dir.write("in.nc", c.program);
     ToolRun run = run_tool(dir, "in.nc out.nc", {c.typed});
     EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.console, c.console) << c.what;
+    EXPECT_EQ(run.console, console_text(c.console)) << c.what;
     EXPECT_EQ(run.errors, "") << c.what;
     EXPECT_EQ(dir.read("out.nc"), crlf(c.output)) << c.what;
     EXPECT_EQ(dir.read("in.nc"), c.program) << c.what;

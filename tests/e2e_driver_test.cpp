@@ -45,7 +45,7 @@ TEST(Names, ComeFromArgumentsOrPrompts) {
         dir.write("in.nc", kProgram);
         ToolRun run = run_tool(dir, c.args, {c.typed});
         EXPECT_EQ(run.status, 0) << c.what;
-        EXPECT_EQ(run.console, c.console) << c.what;
+        EXPECT_EQ(run.console, console_text(c.console)) << c.what;
         EXPECT_EQ(run.errors, "") << c.what;
         EXPECT_EQ(dir.read("out.nc"), kConverted) << c.what;
         EXPECT_FALSE(dir.exists("extra.nc")) << c.what;
@@ -57,7 +57,7 @@ TEST(Names, WordsTypedAheadAnswerEveryPrompt) {
     dir.write("in.nc", kPromptProgram);
     ToolRun run = run_tool(dir, "", {"in.nc out.nc 1. 2. 3.\n"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, kInputPrompt + kOutputPrompt + kStartPrompts);
+    EXPECT_EQ(run.console, console_text(kInputPrompt + kOutputPrompt + kStartPrompts));
     EXPECT_EQ(dir.read("out.nc"), kPromptConverted);
 }
 
@@ -68,10 +68,17 @@ TEST(Names, AreUsedExactlyAsGiven) {
     EXPECT_EQ(run_tool(dir, "-h out.nc").status, 0);
     EXPECT_EQ(dir.read("out.nc"), kConverted);
 
-    // Names differing only in case are different files here.
+    // Names differing only in case are different files here; on Windows
+    // they name the same file, which is refused.
     dir.write("part.nc", kProgram);
-    EXPECT_EQ(run_tool(dir, "part.nc PART.NC").status, 0);
-    EXPECT_EQ(dir.read("PART.NC"), kConverted);
+    ToolRun cased = run_tool(dir, "part.nc PART.NC");
+    if (kToolsOnWindows) {
+        EXPECT_EQ(cased.status, 1);
+        EXPECT_EQ(cased.console, console_text(kSameFiles));
+    } else {
+        EXPECT_EQ(cased.status, 0);
+        EXPECT_EQ(dir.read("PART.NC"), kConverted);
+    }
     EXPECT_EQ(dir.read("part.nc"), kProgram);
 
     // A name with blanks, given as a quoted argument.
@@ -122,7 +129,7 @@ TEST(Refusals, ReportTheFileAndStopWithStatus1) {
         std::filesystem::create_directory(dir / "folder");
         ToolRun run = run_tool(dir, c.args, {c.typed});
         EXPECT_EQ(run.status, 1) << c.what;
-        EXPECT_EQ(run.console, c.console) << c.what;
+        EXPECT_EQ(run.console, console_text(c.console)) << c.what;
         EXPECT_EQ(run.errors, "") << c.what;
         if (c.absent != nullptr) {
             EXPECT_FALSE(dir.exists(c.absent)) << c.what;
@@ -136,7 +143,7 @@ TEST(Refusals, ClosedStandardInputAtANamePrompt) {
     dir.write("in.nc", kProgram);
     ToolRun run = run_tool(dir, "", {"", true});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, kInputPrompt + "\nCan't open \n");
+    EXPECT_EQ(run.console, console_text(kInputPrompt + "\nCan't open \n"));
 }
 
 TEST(Refusals, TheSameFileByAnyNameIsNeverOpenedForWriting) {
@@ -163,7 +170,7 @@ TEST(Refusals, TheSameFileByAnyNameIsNeverOpenedForWriting) {
     for (const Case& c : cases) {
         ToolRun run = run_tool(dir, c.args, {c.typed});
         EXPECT_EQ(run.status, 1) << c.what;
-        EXPECT_EQ(run.console, c.console) << c.what;
+        EXPECT_EQ(run.console, console_text(c.console)) << c.what;
         EXPECT_EQ(dir.read("part.nc"), kProgram) << c.what;
     }
 }
@@ -209,4 +216,86 @@ TEST(TextStreams, CrBeforeCrLfStaysACr) {
     dir.write("in.nc", "%\r\r\nG92 X0 Y0 Z0\r\n(A\rB)\r\n");
     EXPECT_EQ(run_tool(dir, "in.nc out.nc").status, 0);
     EXPECT_EQ(dir.read("out.nc"), "%\r\r\nG92 X0 Y0 Z0\r\n(A\rB)\r\n");
+}
+
+TEST(Names, BeyondAsciiReachTheFilesTheyName) {
+    // Beside each program lies the file that a lossy conversion of its name
+    // (to the ANSI code page, as a narrow Windows entry gets it) would
+    // reach instead: it must stay untouched.
+    struct Case {
+        const char* what;
+        std::string args;
+        std::string typed;
+        std::string console;
+    };
+    const std::string decoy = "%\nG92 X0 Y0 Z0\nG91 X99.\n%\n";
+    for (const std::string& name : {std::string("teil_ä.nc"), std::string("teil_Ω.nc"), std::string("部品.nc")}) {
+        const std::string out = "aus_" + name;
+        const Case cases[] = {
+            {"arguments", shell_quote(name) + " " + shell_quote(out), "", ""},
+            {"typed at the prompts", "", name + " " + out + "\n", kInputPrompt + kOutputPrompt},
+            {"an argument and a typed name", shell_quote(name), out + "\n", kOutputPrompt},
+        };
+        for (const Case& c : cases) {
+            TempDir dir;
+            dir.write(name, kProgram);
+            for (const char* near : {"teil_a.nc", "teil_O.nc", "aus_teil_a.nc", "aus_teil_O.nc"}) dir.write(near, decoy);
+            ToolRun run = run_tool(dir, c.args, {c.typed});
+            EXPECT_EQ(run.status, 0) << name << ", " << c.what << ": " << run.console;
+            EXPECT_EQ(run.console, console_text(c.console)) << name << ", " << c.what;
+            EXPECT_EQ(dir.read(out), kConverted) << name << ", " << c.what;
+            EXPECT_EQ(dir.read(name), kProgram) << name << ", " << c.what;
+            for (const char* near : {"teil_a.nc", "teil_O.nc", "aus_teil_a.nc", "aus_teil_O.nc"})
+                EXPECT_EQ(dir.read(near), decoy) << name << ", " << c.what << ": " << near;
+        }
+    }
+}
+
+TEST(Refusals, TheSameFileBeyondAsciiIsNeverOpenedForWriting) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string output;
+        bool windows_only;
+    };
+    TempDir dir;
+    // The folder as Windows sees it under wine: the root is drive Z:.
+    std::string windows_folder = "Z:" + dir.path().string();
+    for (char& c : windows_folder) c = c == '/' ? '\\' : c;
+    const Case cases[] = {
+        {"same name", "preis_€.nc", "preis_€.nc", false},
+        {"through ./", "teil_ä.nc", "./teil_ä.nc", false},
+        {"absolute path", "部品.nc", (dir / "部品.nc").string(), false},
+        {"through .\\", "teil_Ω.nc", ".\\teil_Ω.nc", true},
+        {"an absolute Windows path", "部品.nc", windows_folder + "\\部品.nc", true},
+        {"another letter case", "teil_ä.nc", "TEIL_Ä.NC", true},
+        {"another letter case, Greek", "teil_Ω.nc", "TEIL_ω.NC", true},
+    };
+    for (const Case& c : cases) {
+        if (c.windows_only && !kToolsOnWindows) continue;
+        dir.write(c.input, kProgram);
+        for (const std::string& typed : {std::string(), c.input + "\n" + c.output + "\n"}) {
+            bool prompted = !typed.empty();
+            ToolRun run = run_tool(dir, prompted ? "" : shell_quote(c.input) + " " + shell_quote(c.output), {typed});
+            std::string prompts = prompted ? kInputPrompt + kOutputPrompt : "";
+            EXPECT_EQ(run.status, 1) << c.what << (prompted ? ", typed" : "");
+            EXPECT_EQ(run.console, console_text(prompts + kSameFiles)) << c.what << (prompted ? ", typed" : "");
+            EXPECT_EQ(dir.read(c.input), kProgram) << c.what << (prompted ? ", typed" : "");
+        }
+    }
+}
+
+TEST(Names, ATypedCtrlZEndsTheAnswersOnWindows) {
+    if (!kToolsOnWindows) GTEST_SKIP() << "Ctrl-Z ends a text stream on Windows only";
+    TempDir dir;
+    dir.write("in.nc", kPromptProgram);
+    // The output name and the start stand after the Ctrl-Z: none is read.
+    ToolRun run = run_tool(dir, "", {"in.nc\x1A out.nc 1. 2. 3.\n"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, console_text(kInputPrompt + kOutputPrompt + "\nCan't open \n"));
+    // After the output name, the start answers end at the Ctrl-Z: Z is 0.
+    run = run_tool(dir, "", {"in.nc out.nc 1. 2.\x1A 3.\n"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, console_text(kInputPrompt + kOutputPrompt + kStartPrompts));
+    EXPECT_EQ(dir.read("out.nc"), crlf("%\nG90 G01 X2. Y3. Z1.\n%\n"));
 }

@@ -31,7 +31,7 @@ int check_programs_in(const char* folder) {
         std::string typed = fs::exists(answers) ? read_file(answers) : "";
         ToolRun run = run_tool(dir, "in.nc out.nc", {typed});
         EXPECT_EQ(run.status, 0) << program;
-        EXPECT_EQ(run.console, fs::exists(answers) ? kStartPrompts : "") << program;
+        EXPECT_EQ(run.console, console_text(fs::exists(answers) ? kStartPrompts : "")) << program;
         EXPECT_EQ(dir.read("out.nc"), read_file(expected)) << program;
     }
     return seen;

@@ -28,7 +28,7 @@ TEST(Hostile, ClosedStandardInputAtTheOutputPrompt) {
     dir.write("in.nc", kStart);
     ToolRun run = run_tool(dir, "in.nc", {"", true});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, "\nOUTPUT-FILE NAME:\nCan't open \n");
+    EXPECT_EQ(run.console, console_text("\nOUTPUT-FILE NAME:\nCan't open \n"));
     EXPECT_EQ(dir.read("in.nc"), kStart);
 }
 
@@ -39,7 +39,7 @@ TEST(Hostile, AnUnreadableInputIsReported) {
     std::filesystem::permissions(dir / "locked.nc", std::filesystem::perms::none);
     ToolRun run = run_tool(dir, "locked.nc out.nc");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, "\nCan't open locked.nc\n");
+    EXPECT_EQ(run.console, console_text("\nCan't open locked.nc\n"));
     EXPECT_FALSE(dir.exists("out.nc"));
 }
 
@@ -105,6 +105,7 @@ TEST(Hostile, ANamedPipeAsTheInput) {
 }
 
 TEST(Hostile, StandardInputAsTheProgram) {
+    if (kToolsOnWindows) GTEST_SKIP() << "Windows has no /dev/stdin";
     TempDir dir;
     ToolRun run = run_tool(dir, "/dev/stdin out.nc", {kStart + "G91 Z1.\n"});
     EXPECT_EQ(run.status, 0);
@@ -115,6 +116,7 @@ TEST(Hostile, ClosedStandardStreamsNeverReachTheFiles) {
     // With standard input and output closed, the program and the output
     // file would otherwise take their places: the answers would be read
     // from the program and the prompts written into the output.
+    if (kToolsOnWindows) GTEST_SKIP() << "wine opens descriptors of its own in the closed places";
     TempDir dir;
     dir.write("in.nc", "G91 X1.\n");
     std::string command = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(NCABS_BINARY) +

@@ -75,6 +75,6 @@ TEST(StartPosition, ClosedStandardInputAtTheStartPrompts) {
     dir.write("in.nc", "G91 X1.\n");
     ToolRun run = run_tool(dir, "in.nc out.nc", {"", true});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, kStartPrompts);
+    EXPECT_EQ(run.console, console_text(kStartPrompts));
     EXPECT_EQ(dir.read("out.nc"), "G90 X1.\r\n");
 }

@@ -1,5 +1,6 @@
 #include "tool_run.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -62,6 +63,19 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
+std::string console_text(const std::string& text) { return kToolsOnWindows ? crlf(text) : text; }
+
+std::string report_text(const std::string& console) {
+    if (!kToolsOnWindows) return console;
+    std::string text;
+    for (std::size_t i = 0; i < console.size(); ++i) {
+        if (console[i] == '\r' && i + 1 < console.size() && console[i + 1] == '\n') ++i;
+        else if (console[i] == '\n') ADD_FAILURE() << "a LF without CR at " << i << " of the console text:\n" << console;
+        text += console[i];
+    }
+    return text;
+}
+
 namespace {
 
 ToolRun run_binary(const char* binary, const TempDir& dir, const std::string& args, const Stdin& input,
@@ -89,7 +103,9 @@ ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input
 }
 
 ToolRun run_check_tool(const TempDir& dir, const std::string& args) {
-    return run_binary(NCABS_CHECK_BINARY, dir, args, {}, "");
+    ToolRun run = run_binary(NCABS_CHECK_BINARY, dir, args, {}, "");
+    run.console = report_text(run.console);
+    return run;
 }
 
 }  // namespace ncabs_test

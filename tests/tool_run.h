@@ -42,7 +42,8 @@ struct Stdin {
 ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input = {},
                  const std::string& prefix = "");
 
-// Runs ncabs-check in dir the same way.
+// Runs ncabs-check in dir the same way. Its report comes back with LF line
+// ends, read by report_text().
 ToolRun run_check_tool(const TempDir& dir, const std::string& args);
 
 // Peak resident set of one run in KiB, measured by /usr/bin/time; -1 when
@@ -57,5 +58,16 @@ std::string shell_quote(const std::string& text);
 
 // Turns every LF into CR LF: how an output text is expected on disk.
 std::string crlf(const std::string& text);
+
+// Whether the tools under test are the Windows build, run under wine.
+inline constexpr bool kToolsOnWindows = NCABS_TOOLS_ON_WINDOWS != 0;
+
+// The console text that a tool writes for text. Standard output is a text
+// stream: on Windows it writes every LF as CR LF.
+std::string console_text(const std::string& text);
+
+// A report read back from the console, with LF line ends. On Windows every
+// LF of it must come as CR LF; a test fails where one does not.
+std::string report_text(const std::string& console);
 
 }  // namespace ncabs_test

@@ -10,10 +10,24 @@
 
 #include "check/run_check.h"
 
-int main(int argc, char** argv) {
+#ifdef _WIN32
+#include "files/file_names.h"
+#endif
+
+namespace {
+
+int run(int argc, char** argv) {
     ncabs::check::CheckOptions options;
     int status = ncabs::check::parse_check_arguments(argc, argv, options, stdout);
     if (status < 0) status = ncabs::check::run_check(options, stdout);
     std::fflush(stdout);
     return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** wide_argv) { return ncabs::run_with_utf8_arguments(argc, wide_argv, run); }
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

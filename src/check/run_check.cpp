@@ -4,13 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "check/compare.h"
 #include "check/svg_plot.h"
+#include "files/file_names.h"
 
 namespace ncabs::check {
 
@@ -54,20 +53,6 @@ bool read_tolerance(const char* text, double& tolerance) {
     const char* end = text + std::strlen(text);
     auto result = std::from_chars(text, end, tolerance);
     return result.ec == std::errc() && result.ptr == end && tolerance > 0.0 && std::isfinite(tolerance);
-}
-
-// The same file, by name or by any other path to it.
-bool same_file(const char* a, const char* b) {
-    if (std::strcmp(a, b) == 0) return true;
-    std::error_code ec;
-    bool same = std::filesystem::equivalent(a, b, ec);
-    return !ec && same;
-}
-
-std::FILE* open_program(const char* name) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) return nullptr;
-    return std::fopen(name, "rb");
 }
 
 }  // namespace
@@ -163,16 +148,16 @@ int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FIL
 
 int run_check(const CheckOptions& options, std::FILE* out) {
     if (options.plot != nullptr &&
-        (same_file(options.plot, options.original) || same_file(options.plot, options.converted))) {
+        (names_same_file(options.plot, options.original) || names_same_file(options.plot, options.converted))) {
         std::fprintf(out, "ncabs-check: the picture %s would overwrite a program\n", options.plot);
         return 2;
     }
-    std::FILE* original_file = open_program(options.original);
+    std::FILE* original_file = open_file_to_read(options.original);
     if (original_file == nullptr) {
         std::fprintf(out, "ncabs-check: cannot open %s\n", options.original);
         return 2;
     }
-    std::FILE* converted_file = open_program(options.converted);
+    std::FILE* converted_file = open_file_to_read(options.converted);
     if (converted_file == nullptr) {
         std::fclose(original_file);
         std::fprintf(out, "ncabs-check: cannot open %s\n", options.converted);

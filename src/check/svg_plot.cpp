@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "files/file_names.h"
+
 namespace ncabs::check {
 
 namespace {
@@ -275,7 +277,7 @@ void write_scale(std::FILE* out, const View& view, double unit) {
 }  // namespace
 
 bool write_plot(const Plot& plot, const char* path, const char* original_name, const char* converted_name) {
-    std::FILE* out = std::fopen(path, "wb");
+    std::FILE* out = open_file_to_write(path);
     if (out == nullptr) return false;
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     std::fprintf(out,

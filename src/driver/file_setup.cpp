@@ -1,9 +1,9 @@
 #include "driver/file_setup.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
+
+#include "files/file_names.h"
 
 namespace ncabs {
 
@@ -13,35 +13,6 @@ void report_cannot_open(const Console& console, const std::string& name) {
     console_write(console, "\nCan't open ");
     console_write(console, name.data(), name.size());
     console_write(console, "\n");
-}
-
-// A name is handed to the file system whole. One holding a NUL byte cannot
-// name a file (the C interface would cut it there and open another file).
-bool is_usable_name(const std::string& name) {
-    return name.find('\0') == std::string::npos;
-}
-
-// NOTE: beyond equal texts, an output name that reaches the input file by
-// another path (./part.nc, an absolute path, a symbolic or a hard link) is
-// the same file too: opening it for writing would empty the program.
-bool names_same_file(const std::string& input_name, const std::string& output_name) {
-    if (input_name == output_name) return true;
-    std::error_code ec;
-    bool same = std::filesystem::equivalent(input_name, output_name, ec);
-    return !ec && same;
-}
-
-std::FILE* open_input(const std::string& name) {
-    if (!is_usable_name(name)) return nullptr;
-    std::error_code ec;
-    // A directory opens for reading on some systems but has no program text.
-    if (std::filesystem::is_directory(name, ec)) return nullptr;
-    return std::fopen(name.c_str(), "rb");
-}
-
-std::FILE* open_output(const std::string& name) {
-    if (!is_usable_name(name)) return nullptr;
-    return std::fopen(name.c_str(), "wb");
 }
 
 }  // namespace
@@ -60,7 +31,7 @@ void open_run_files(int argc, char** argv, const Console& console, RunFiles& fil
         input_name = argv[1];
     }
 
-    std::FILE* input = open_input(input_name);
+    std::FILE* input = open_file_to_read(input_name);
     if (input == nullptr) {
         report_cannot_open(console, input_name);
         stop_run(files, console, 1);
@@ -76,12 +47,15 @@ void open_run_files(int argc, char** argv, const Console& console, RunFiles& fil
         output_name = argv[2];
     }
 
+    // NOTE: beyond equal texts, an output name that reaches the input file
+    // by another path (./part.nc, an absolute path, a link) is the same
+    // file too: opening it for writing would empty the program.
     if (names_same_file(input_name, output_name)) {
         console_write(console, "ERROR: input output files are same\n");
         stop_run(files, console, 1);
     }
 
-    std::FILE* output = open_output(output_name);
+    std::FILE* output = open_file_to_write(output_name);
     if (output == nullptr) {
         report_cannot_open(console, output_name);
         stop_run(files, console, 1);

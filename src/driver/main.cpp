@@ -10,15 +10,17 @@
 #include "driver/run_passes.h"
 #include "driver/standard_streams.h"
 
+#ifdef _WIN32
+#include "files/file_names.h"
+#endif
+
 namespace {
 
 // Large buffers live for the whole run, outside the stack.
 ncabs::RunFiles files;
 ncabs::LineBuffer line;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     ncabs::guard_standard_streams();
     ncabs::Console console;
     ncabs::ConversionState state;
@@ -26,3 +28,11 @@ int main(int argc, char** argv) {
     if (!ncabs::run_conversion_passes(files, console, line, state)) ncabs::stop_run(files, console, 1);
     return ncabs::close_run_files(files);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** wide_argv) { return ncabs::run_with_utf8_arguments(argc, wide_argv, run); }
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

@@ -1,6 +1,7 @@
 #include "driver/standard_streams.h"
 
-#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+// mingw has <fcntl.h> but neither fcntl() nor F_GETFD.
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>) && !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
 #define NCABS_HAVE_POSIX 1

@@ -1,0 +1,109 @@
+#include "files/file_names.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <climits>
+#endif
+
+namespace ncabs {
+
+namespace {
+
+#ifdef _WIN32
+// UTF-8 to UTF-16. False for bytes that are no UTF-8 text: such a name
+// could only be guessed at, and a guess may name another file.
+bool wide_from_utf8(const std::string& text, std::wstring& wide) {
+    wide.clear();
+    if (text.empty()) return true;
+    if (text.size() > INT_MAX) return false;
+    int size = static_cast<int>(text.size());
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (n <= 0) return false;
+    wide.resize(static_cast<std::size_t>(n));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), n) == n;
+}
+#endif
+
+// The path that the file system is handed for name. False when the name
+// cannot name a file: a NUL byte would cut it short at the C interface and
+// open another file.
+bool native_path(const std::string& name, std::filesystem::path& path) {
+    if (name.find('\0') != std::string::npos) return false;
+#ifdef _WIN32
+    std::wstring wide;
+    if (!wide_from_utf8(name, wide)) return false;
+    path = std::filesystem::path(wide);
+#else
+    path = std::filesystem::path(name);
+#endif
+    return true;
+}
+
+std::FILE* open_path(const std::filesystem::path& path, bool for_writing) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
+#endif
+}
+
+}  // namespace
+
+std::FILE* open_file_to_read(const std::string& name) {
+    std::filesystem::path path;
+    if (!native_path(name, path)) return nullptr;
+    std::error_code ec;
+    // A folder opens for reading on some systems but holds no program.
+    if (std::filesystem::is_directory(path, ec)) return nullptr;
+    return open_path(path, false);
+}
+
+std::FILE* open_file_to_write(const std::string& name) {
+    std::filesystem::path path;
+    if (!native_path(name, path)) return nullptr;
+    return open_path(path, true);
+}
+
+bool names_same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::filesystem::path path_a;
+    std::filesystem::path path_b;
+    if (!native_path(a, path_a) || !native_path(b, path_b)) return false;
+    std::error_code ec;
+    bool same = std::filesystem::equivalent(path_a, path_b, ec);
+    return !ec && same;
+}
+
+#ifdef _WIN32
+int run_with_utf8_arguments(int argc, wchar_t** wide, int (*entry)(int, char**)) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        int length = static_cast<int>(wcslen(wide[i]));
+        // A lone surrogate is no text: the argument is kept for its
+        // messages, with U+FFFD in its place, and ends in the byte 0xFF,
+        // which no UTF-8 text holds, so that it names no file.
+        DWORD flags = WC_ERR_INVALID_CHARS;
+        int n = WideCharToMultiByte(CP_UTF8, flags, wide[i], length, nullptr, 0, nullptr, nullptr);
+        bool valid = n > 0 || length == 0;
+        if (!valid) {
+            flags = 0;
+            n = WideCharToMultiByte(CP_UTF8, flags, wide[i], length, nullptr, 0, nullptr, nullptr);
+        }
+        std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+        if (n > 0) WideCharToMultiByte(CP_UTF8, flags, wide[i], length, text.data(), n, nullptr, nullptr);
+        if (!valid) text.push_back('\xFF');
+        arguments.push_back(std::move(text));
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return entry(argc, argv.data());
+}
+#endif
+
+}  // namespace ncabs

@@ -1,0 +1,41 @@
+// File names as the tools take them, and the one way they open files.
+//
+// A name is kept as the bytes it came as. On Windows those bytes are UTF-8:
+// the arguments arrive in UTF-16 and are converted, and a name typed at a
+// prompt is read as UTF-8. Every use of a name goes through the wide path
+// made here, so the same-file check and the open always see the same file,
+// whatever the system's code page. Elsewhere the bytes go to the file
+// system as they are.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace ncabs {
+
+// Opens the file that name names for reading, in binary: the tools apply
+// the text rules of the program format themselves. Returns nullptr when
+// the name cannot name a file (it holds a NUL byte, or on Windows is not
+// UTF-8), when the file cannot be opened, and for a folder.
+std::FILE* open_file_to_read(const std::string& name);
+
+// Creates or empties the file that name names, for writing in binary.
+// Returns nullptr when the name cannot name a file or the file cannot be
+// opened.
+std::FILE* open_file_to_write(const std::string& name);
+
+// Whether the two names reach the same file: the same text, or two texts
+// for one existing file (./part.nc, an absolute path, a symbolic or hard
+// link, and on Windows another letter case or a short name).
+bool names_same_file(const std::string& a, const std::string& b);
+
+#ifdef _WIN32
+// Calls entry with the command line's arguments, as the C runtime split
+// them, in UTF-8, and returns its status. NOTE: a narrow main would get
+// them in the ANSI code page, where teil_Ω.nc becomes teil_O.nc, another
+// file. An argument that is no valid UTF-16 text (a lone surrogate) ends
+// in the byte 0xFF, which is no UTF-8, so that no file is opened by it.
+int run_with_utf8_arguments(int argc, wchar_t** wide, int (*entry)(int, char**));
+#endif
+
+}  // namespace ncabs
