@@ -21,9 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/body_pass.h"
 #include "conversion/conversion_state.h"
-#include "conversion/preamble.h"
 #include "driver/file_setup.h"
 #include "driver/run_passes.h"
 #include "text/console.h"
@@ -37,17 +35,6 @@ struct Result {
     bool complete = false;
     int status = 0;
 };
-
-// The passes as the tool runs them, or with the body line by line by the
-// full route.
-bool run_passes(ncabs::RunFiles& files, const ncabs::Console& console, ncabs::LineBuffer& line,
-                ncabs::ConversionState& state, bool full_route_only) {
-    if (!full_route_only) return ncabs::run_conversion_passes(files, console, line, state);
-    if (ncabs::copy_preamble(files, console, line) != ncabs::PreambleEnd::ModeLine) return false;
-    ncabs::establish_start_position(line, files.output, console, state);
-    ncabs::run_body_pass_line_by_line(files, line, state);
-    return true;
-}
 
 Result convert(const std::string& program, const std::string& answers, bool full_route_only) {
     // Buffers as large as the tool's own, reused from run to run.
@@ -75,7 +62,9 @@ Result convert(const std::string& program, const std::string& answers, bool full
     ncabs::Console console{console_in, console_out};
 
     Result result;
-    result.complete = run_passes(*files, console, *line, state, full_route_only);
+    result.complete = ncabs::run_conversion_passes(*files, console, *line, state,
+                                                   full_route_only ? ncabs::BodyRoute::LineByLine
+                                                                   : ncabs::BodyRoute::AsBuilt);
     if (!result.complete) ncabs::flush_output(files->output);
     // close_run_files closes both streams; memstream's text is then final.
     result.status = ncabs::close_run_files(*files);

@@ -103,9 +103,9 @@ TEST(MotionLines, SumsBeyondTheLargestDoubleAreHeldThere) {
 }
 
 TEST(BodyPass, TheTableOfBodyLines) {
-    // The lines of a program that starts with G92 X10. Y5. Z-2., each row
-    // from the state the rows before it leave, set up by its own G92 line
-    // (and a G91 line when the mode before is Incremental).
+    // Body lines, each row on its own from the state it names: its own G92
+    // line sets the position, and a G91 line the mode when the mode before
+    // is Incremental, so that one wrong row fails only itself.
     struct Row {
         bool incremental_before;
         std::string start;  // the G92 line's words

@@ -58,13 +58,7 @@ TEST(Hostile, AbsurdStartAnswers) {
 }
 
 TEST(Hostile, BinaryBytesInAMotionLine) {
-    std::string line = "G91 X1.\x80\xFF";
-    line += '\0';
-    line += "Y1.";
-    std::string out = "G90 X11.\x80\xFF";
-    out += '\0';
-    out += "Y6.";
-    check_conversion({"0x80-0xFF and NUL are plain", kStart + line + "\n", "", kStart + out + "\n", ""});
+    // NUL and 0x80-0xFF between words: a row of the worked examples.
     // A lone CR is plain text, in a comment line and between two words.
     check_conversion({"lone CR", kStart + "G91\n(A\rB) X1.\rY1.\n", "", kStart + "G90\n(A\rB) X1.\rY1.\n", ""});
     check_conversion({"lone CR between words", kStart + "G91 X1.\rY1.\n", "", kStart + "G90 X11.\rY6.\n", ""});

@@ -33,14 +33,16 @@ std::string random_program(std::mt19937_64& rng, std::size_t size) {
     std::string text;
     while (text.size() < size) {
         if (rng() % 400 == 0) {
-            // A comment of nearly an output block, in pieces of the line
-            // limit: the next lines start near the block's end.
+            // A comment of nearly an output block, longer than the walk
+            // takes: the lines after it meet the end of the output block
+            // when the block held little before it.
             std::size_t length = kOutputBlockSize - 2000 + rng() % 1500;
             text += "(" + std::string(length, 'C') + ")\n";
             continue;
         }
         bool wild = rng() % 4 == 0;
-        // Now and then a line longer than the one walk takes (1,024).
+        // Now and then a line longer than the one walk takes (it takes
+        // lines of at most 1,024 characters).
         int tokens = rng() % 50 == 0 ? 300 + static_cast<int>(rng() % 400) : static_cast<int>(rng() % 10);
         for (int i = 0; i < tokens; ++i) {
             text += wild && rng() % 2 == 0 ? kWildTokens[rng() % std::size(kWildTokens)]

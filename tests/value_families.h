@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <random>
 
+#include "words/fast_limits.h"
+
 namespace ncabs_test {
 
 inline double nudge(double v, int ulps) {
@@ -54,12 +56,27 @@ class ValueFamilies {
     long round_ = 0;
 };
 
-// The boundaries of the fast paths and of the rule, and 8 neighbours on
-// each side, of both signs.
+// The boundaries of the fast paths (as they are set) and of the rule, and
+// 8 neighbours on each side, of both signs.
 template <typename Check>
 void for_each_boundary_value(Check&& check) {
-    const double boundaries[] = {0x1p-11, 0.0001, 0.0004, 0.0005, 1e-5,  0.4,  0.5,  0.99999,
-                                 1.0,     1e9,    1e12,   1e13,   1e16, 1e17, 4503599627370496.0};
+    namespace limits = ncabs::fast_limits;
+    const double boundaries[] = {limits::kCommonWordFrom,
+                                 limits::kCommonWordBelow,
+                                 limits::kProductBelow,
+                                 limits::kAllZeroBelowWithDecimals,
+                                 limits::kAllZeroBelowWhole,
+                                 limits::kScaledBelowWithDecimals,
+                                 limits::kScaledBelowWhole,
+                                 limits::kWholeAsItStandsBelow,
+                                 0.0001,  // the axis rule's bare form
+                                 0.0005,  // the point form's fraction
+                                 0.99999,
+                                 1e-5,
+                                 0.5,
+                                 1.0,
+                                 1e12,  // below it a 17-digit scientific rendering gives the same digits
+                                 4503599627370496.0};  // 2^52: the last doubles with a fraction
     for (double b : boundaries) {
         for (int u = -8; u <= 8; ++u) {
             check(nudge(b, u));

@@ -49,11 +49,7 @@ bool is_reference_return_line(const LineFacts& facts, const LineBuffer& line) {
 // the reference point lies is not known here.
 void convert_reference_return_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out,
                                    ConversionState& state) {
-    if (facts.g91) {
-        state.mode = InputMode::Incremental;
-    } else if (facts.g90) {
-        state.mode = InputMode::Absolute;
-    }
+    select_mode(state, facts.g91, facts.g90);
     if (state.mode == InputMode::Absolute) {
         copy_line(line, out);
         return;

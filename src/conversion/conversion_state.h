@@ -27,6 +27,17 @@ struct ConversionState {
 
 inline int axis_index(char letter) { return letter - 'X'; }
 
+// The mode step of a motion line and of a reference return: a "G91"
+// anywhere in the line selects Incremental, whatever else it holds; else a
+// "G90" selects Absolute; else the mode stays as the lines before left it.
+inline void select_mode(ConversionState& state, bool holds_g91, bool holds_g90) {
+    if (holds_g91) {
+        state.mode = InputMode::Incremental;
+    } else if (holds_g90) {
+        state.mode = InputMode::Absolute;
+    }
+}
+
 // Applies one X, Y or Z word of value to its axis: in Absolute mode the
 // axis becomes the value, otherwise the value is added.
 // NOTE: a sum beyond the largest double is held at +-DBL_MAX, so that no

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion/g_words.h"
+#include "text/byte_order.h"
 
 namespace ncabs {
 
@@ -79,7 +80,7 @@ inline void note_chunk(LineFacts& facts, const unsigned char* s, std::size_t i, 
 LineFacts scan_line_facts(const char* text, std::size_t length) {
     LineFacts facts;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    if (std::endian::native == std::endian::little && length >= 8) {
+    if (kLittleEndian && length >= 8) {
         // Eight characters at a time; the last eight overlap what came
         // before, which is harmless: noting a character twice changes
         // nothing.

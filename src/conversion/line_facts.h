@@ -35,7 +35,10 @@ LineFacts scan_line_facts_slowly(const char* text, std::size_t length);
 
 inline LineFacts scan_line_facts(const LineBuffer& line) { return scan_line_facts(line.text, line.length); }
 
-inline bool is_comment_line(const LineBuffer& line) { return line.length > 0 && line.text[0] == '('; }
+// A comment line begins with "(".
+inline bool starts_comment_line(char first_character) { return first_character == '('; }
+
+inline bool is_comment_line(const LineBuffer& line) { return line.length > 0 && starts_comment_line(line.text[0]); }
 
 // The class of a body line, from its facts and its first character: a
 // motion line holds "G90", "G91", "X", "Y" or "Z"; holds none of "G28",
@@ -44,7 +47,7 @@ inline bool is_comment_line(const LineBuffer& line) { return line.length > 0 && 
 inline bool classify_line(const LineFacts& facts, char first_character) {
     bool selects_or_moves = facts.g90 || facts.g91 || facts.axis_letter;
     bool exempt = facts.reference_return || facts.work_offset;
-    return selects_or_moves && !exempt && first_character != '(';
+    return selects_or_moves && !exempt && !starts_comment_line(first_character);
 }
 
 }  // namespace ncabs

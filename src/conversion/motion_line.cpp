@@ -9,13 +9,9 @@
 namespace ncabs {
 
 void rewrite_motion_line(LineBuffer& line, const LineFacts& facts, OutputStream& out, ConversionState& state) {
-    // Mode step, before anything is written.
-    if (facts.g91) {
-        line.text[facts.first_g91 + 2] = '0';
-        state.mode = InputMode::Incremental;
-    } else if (facts.g90) {
-        state.mode = InputMode::Absolute;
-    }
+    // Mode step, before anything is written: the first G91 is written G90.
+    select_mode(state, facts.g91, facts.g90);
+    if (facts.g91) line.text[facts.first_g91 + 2] = '0';
 
     // Walk. The LF, if any, is the line's last character; the walk stops
     // before it and writes the line end last.

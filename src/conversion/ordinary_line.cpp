@@ -25,14 +25,14 @@ bool needs_facts(GEffect effect) { return effect != GEffect::None && effect != G
 // and has slack after it, so the common reading needs no end checks.
 const char* read_number(const char* letter, const char* data_end, double& value) {
     const char* after = nullptr;
-    if (little_endian_target && read_common_number(letter + 1, after, value)) return after;
+    if (kLittleEndian && read_common_number(letter + 1, after, value)) return after;
     return detail::read_word_number_slowly(letter, data_end, value);
 }
 
 // Converts the ordinary line at line (within the window, data ending at
 // data_end) and returns its length with its LF, or returns 0, having
-// written nothing and changed nothing, when the line is not ordinary. The line is written at the output's end and committed only
-// when it is done.
+// written nothing and changed nothing, when the line is not ordinary. The
+// line is written at the output's end and committed only when it is done.
 std::size_t convert_line(const char* line, const char* data_end, OutputStream& out, ConversionState& state) {
     char* const start = reserve_output(out, kRoomBeforeWord);
     char* const room_end = output_room_end(out);
@@ -137,7 +137,7 @@ void convert_ordinary_lines(InputStream& in, OutputStream& out, ConversionState&
     InputWindow window = input_window(in);
     char* line = window.next;
     while (line < window.end) {
-        if (*line == '(') break;  // a comment line
+        if (starts_comment_line(*line)) break;
         std::size_t length = convert_line(line, window.end, out, state);
         if (length == 0) break;
         line += length;

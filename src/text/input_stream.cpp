@@ -32,7 +32,9 @@ bool refill(InputStream& in) {
     return n > 0;
 }
 
-// The text stream's character read: CR LF comes out as LF. Returns -1 at
+// The text stream's character read: CR LF comes out as LF. This is the
+// rule of text_before_line_end(), for a CR and its LF that may lie in two
+// blocks. Returns -1 at
 // the end of the data, and only then sets the end-of-file indicator (unless
 // the read failed, which sets the error indicator instead).
 int next_char(InputStream& in) {
@@ -51,9 +53,11 @@ int next_char(InputStream& in) {
     return c;
 }
 
+}  // namespace
+
 // Character by character into storage: lines that straddle blocks, overlong
 // lines and the last line of the data.
-bool read_line_slowly(InputStream& in, LineBuffer& line) {
+bool detail::read_input_line_slowly(InputStream& in, LineBuffer& line) {
     std::size_t n = 0;
     bool ended_at_lf = false;
     while (n < kMaxLineLength) {
@@ -72,8 +76,6 @@ bool read_line_slowly(InputStream& in, LineBuffer& line) {
     in.last_was_cut = !ended_at_lf && n == kMaxLineLength;
     return true;
 }
-
-}  // namespace
 
 void attach_input(InputStream& in, std::FILE* file) {
     in.file = file;
@@ -108,7 +110,7 @@ bool read_input_line(InputStream& in, LineBuffer& line) {
             return true;
         }
     }
-    return read_line_slowly(in, line);
+    return detail::read_input_line_slowly(in, line);
 }
 
 void close_input(InputStream& in) {

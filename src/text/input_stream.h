@@ -68,7 +68,14 @@ void attach_input(InputStream& in, std::FILE* file);
 // characters, or where the data ends. Returns false, leaving line as it was,
 // when nothing could be read. Sets in.eof on the read that runs into the end
 // of the data, also when that read still returns a last line without LF.
+// A whole line within the current block is delivered as a view into it.
 bool read_input_line(InputStream& in, LineBuffer& line);
+
+namespace detail {
+// The same, always character by character into the line's storage: the
+// path of lines that straddle two blocks, and the reference of the view.
+bool read_input_line_slowly(InputStream& in, LineBuffer& line);
+}
 
 // The unread data of the current block, for walks that convert lines
 // straight in the block: [next, end), where *end is a LF mark that is no

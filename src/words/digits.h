@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/byte_order.h"
+
 namespace ncabs {
 
 struct DigitPairs {
@@ -63,7 +65,7 @@ inline int pack_digits(std::uint64_t v, std::uint64_t& packed) {
 // Writes the digits of v (at least one). out needs room for 8 bytes even
 // when fewer digits are written.
 inline char* write_integer(char* out, std::uint64_t v) {
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kLittleEndian) {
         if (v < 100000000) {
             std::uint64_t packed;
             int n = pack_digits(v, packed);
@@ -89,7 +91,7 @@ inline char* write_integer(char* out, std::uint64_t v) {
 // Writes thousandths as the whole part, "." and three decimals. out needs
 // room for 12 bytes even when fewer are written.
 inline char* write_three_decimals(char* out, std::uint64_t thousandths) {
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kLittleEndian) {
         if (thousandths < 100000000) {
             // Five whole digits and three decimals in one register: store
             // the whole part (keeping at least one digit), then ".", then

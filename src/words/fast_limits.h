@@ -2,7 +2,29 @@
 // each with its reason. Outside them the slow, exact paths decide.
 #pragma once
 
+#include <cstdint>
+
 namespace ncabs::fast_limits {
+
+// --- Reading numbers (number_text.h, number_text.cpp) ----------------------
+
+// The common reading of a word's number takes at most eight digits: they
+// fill one register of eight bytes, and their value (below 10^8) and the
+// power of ten (at most 10^7) are both exact doubles.
+inline constexpr int kCommonDigits = 8;
+
+// The plain reading takes at most 15 digits: below 10^15 the digits are an
+// exact double, as is every power of ten that divides them, so one
+// division rounds correctly.
+inline constexpr int kPlainDigits = 15;
+
+// The fast reading of a typed number (text_value): up to 19 significant
+// digits (they fit 64 bits) whose value is at most 2^53 (an exact double),
+// times or over a power of ten up to 10^22 (the last exact one): one
+// correctly rounded operation.
+inline constexpr int kTextDigits = 19;
+inline constexpr std::uint64_t kTextMantissaAtMost = std::uint64_t{1} << 53;
+inline constexpr int kTextExponentAtMost = 22;
 
 // --- The formatters' common path (word_format.h) ---------------------------
 

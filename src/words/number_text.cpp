@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "words/fast_limits.h"
+
 namespace ncabs {
 
 namespace {
@@ -154,8 +156,8 @@ double text_value(const char* begin, const char* end) {
     // Fast path: an exactly representable mantissa times an exactly
     // representable power of ten, one correctly rounded operation.
     std::int64_t decimal_exponent = shape.point_shift + shape.exponent;
-    if (shape.significant <= 19 && shape.fast_digits <= (std::uint64_t{1} << 53) && decimal_exponent >= -22 &&
-        decimal_exponent <= 22) {
+    if (shape.significant <= fast_limits::kTextDigits && shape.fast_digits <= fast_limits::kTextMantissaAtMost &&
+        decimal_exponent >= -fast_limits::kTextExponentAtMost && decimal_exponent <= fast_limits::kTextExponentAtMost) {
         double m = static_cast<double>(shape.fast_digits);
         double v = decimal_exponent >= 0 ? m * kExactPowersOfTen[decimal_exponent]
                                          : m / kExactPowersOfTen[-decimal_exponent];
@@ -192,7 +194,7 @@ bool read_plain_number(const char* p, const char* end, double& value, const char
         count += decimals;
     }
     stop = p;
-    if (count < 1 || count > 15) return false;
+    if (count < 1 || count > fast_limits::kPlainDigits) return false;
     double v = static_cast<double>(digits);
     if (decimals > 0) v /= kExactPowersOfTen[decimals];
     if (negative && digits != 0) v = -v;

@@ -13,10 +13,10 @@
 #include <cstring>
 
 #include "text/block_slack.h"
+#include "text/byte_order.h"
+#include "words/fast_limits.h"
 
 namespace ncabs {
-
-inline constexpr bool little_endian_target = std::endian::native == std::endian::little;
 
 // The number characters collected after one word letter: a view into the
 // line, which they never outlast.
@@ -134,12 +134,13 @@ inline bool read_common_number(const char* text, const char*& after, double& val
     std::uint64_t whole_digits = 0;
     int whole_count = leading_digits(q, whole_digits);
     const char* r = q + whole_count;
-    if (whole_count < 8 && *r == '.') {
+    if (whole_count < fast_limits::kCommonDigits && *r == '.') {
         std::uint64_t fraction_digits = 0;
         int fraction_count = leading_digits(r + 1, fraction_digits);
         const char* stop = r + 1 + fraction_count;
         int count = whole_count + fraction_count;
-        if (count >= 1 && count <= 8 && fraction_count < 8 && !continues_number(*stop)) {
+        if (count >= 1 && count <= fast_limits::kCommonDigits && fraction_count < fast_limits::kCommonDigits &&
+            !continues_number(*stop)) {
             // The digits without the point, as one integer n: the value is
             // n / 10^fraction_count, both exact doubles, in one correctly
             // rounded division. The sign goes on n, which keeps -0 a +0
@@ -150,7 +151,7 @@ inline bool read_common_number(const char* text, const char*& after, double& val
             after = stop;
             return true;
         }
-    } else if (whole_count >= 1 && whole_count < 8 && !continues_number(*r)) {
+    } else if (whole_count >= 1 && whole_count < fast_limits::kCommonDigits && !continues_number(*r)) {
         std::int64_t n = with_sign(digits_value(whole_digits, whole_count), negative);
         value = static_cast<double>(n) / 1000.0;  // no point: thousandths
         after = r;
@@ -165,7 +166,7 @@ inline const char* read_word_number(const char* letter, const char* line_end, co
     // or slack that happens not to be one), it ends every number as the
     // line end would, and the common reading needs no end checks.
     const char* after = nullptr;
-    if (little_endian_target && readable_end - (letter + 1) >= static_cast<std::ptrdiff_t>(kCommonNumberReach) &&
+    if (kLittleEndian && readable_end - (letter + 1) >= static_cast<std::ptrdiff_t>(kCommonNumberReach) &&
         !is_number_char(*line_end) &&
         read_common_number(letter + 1, after, value))
         return after;
