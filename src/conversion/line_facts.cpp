@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/byte_masks.h"
 #include "conversion/g_words.h"
-#include "text/byte_order.h"
 
 namespace ncabs {
 
@@ -47,23 +47,15 @@ inline void note_character(LineFacts& facts, const unsigned char* s, std::size_t
     }
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The high bit of every zero byte of v is set (and possibly of a byte just
-// above one, through the borrow); no zero byte is missed.
-inline std::uint64_t zero_bytes(std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; }
-
-inline std::uint64_t bytes_equal(std::uint64_t v, unsigned char c) { return zero_bytes(v ^ (kOnes * c)); }
-
 // Bytes that may be X, Y or Z: those with the top six bits of "X" (which
 // "[" shares).
-inline std::uint64_t axis_letter_bytes(std::uint64_t v) { return zero_bytes((v & (kOnes * 0xFC)) ^ (kOnes * 'X')); }
+inline std::uint64_t axis_letter_bytes(std::uint64_t v) {
+    return zero_bytes((v & (kEachByte * 0xFC)) ^ (kEachByte * 'X'));
+}
 
 // Looks at the eight characters at s + i.
 inline void note_chunk(LineFacts& facts, const unsigned char* s, std::size_t i, std::size_t length) {
-    std::uint64_t v;
-    std::memcpy(&v, s + i, 8);
+    std::uint64_t v = eight_characters(reinterpret_cast<const char*>(s + i));
     // A "(" anywhere is all that counts of it, and so is an X, Y or Z;
     // each G is looked at with its two digits.
     if (bytes_equal(v, '(') != 0) facts.paren = true;

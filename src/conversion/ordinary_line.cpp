@@ -1,5 +1,6 @@
 #include "conversion/ordinary_line.h"
 
+#include "conversion/byte_masks.h"
 #include "conversion/g_words.h"
 #include "conversion/line_facts.h"
 #include "conversion/walk_table.h"
@@ -27,6 +28,80 @@ const char* read_number(const char* letter, const char* data_end, double& value)
     const char* after = nullptr;
     if (kLittleEndian && read_common_number(letter + 1, after, value)) return after;
     return detail::read_word_number_slowly(letter, data_end, value);
+}
+
+// The first G or LF from p on, eight characters at a time where the
+// platform allows. A line ends at a LF at the latest, the window's mark
+// after its data included.
+const char* find_g_or_line_end(const char* p) {
+    if constexpr (kLittleEndian) {
+        for (;; p += 8) {
+            std::uint64_t v = eight_characters(p);
+            std::uint64_t marks = bytes_equal(v, 'G') | bytes_equal(v, '\n');
+            if (marks != 0) return p + first_marked(marks);
+        }
+    }
+    while (*p != 'G' && *p != '\n') ++p;
+    return p;
+}
+
+// The first character from p on that a comment's walk must look at: ")",
+// the LF, or an X, Y, Z or G. Eight characters at a time where the
+// platform allows; a comment ends at a LF at the latest, and the slack
+// after it covers the last eight read.
+const char* skip_comment_text(const char* p) {
+    if constexpr (kLittleEndian) {
+        for (;; p += 8) {
+            std::uint64_t v = eight_characters(p);
+            std::uint64_t marks = bytes_equal(v, ')') | bytes_equal(v, '\n') | bytes_equal(v, 'G') |
+                                  bytes_equal(v, 'X') | bytes_equal(v, 'Y') | bytes_equal(v, 'Z');
+            if (marks != 0) return p + first_marked(marks);
+        }
+    }
+    while (*p != ')' && *p != '\n' && *p != 'G' && *p != 'X' && *p != 'Y' && *p != 'Z') ++p;
+    return p;
+}
+
+// Walks a comment from p, the character after its "(": through its first
+// ")", or to the line end. Returns the position after it, or nullptr when
+// a G in it decides (it counts as anywhere else) and the full route must
+// take the line. Its X, Y and Z make the line a motion line: axis_letter.
+// NOTE: kept out of line, as copy_comment_line() is: inlined, they cost
+// the hot walk of motion lines registers, and the body pass some 7% more
+// instructions (callgrind).
+[[gnu::noinline]] const char* walk_comment(const char* p, bool& axis_letter) {
+    for (;;) {
+        p = skip_comment_text(p);
+        if (*p == ')') return p + 1;
+        if (*p == '\n') return p;
+        if (*p == 'G' && needs_facts(g_word_effect(p[1], p[2]))) return nullptr;
+        if (*p != 'G') axis_letter = true;
+        ++p;
+    }
+}
+
+// Copies the comment line at line (a pass-through line that begins with
+// "(") and returns its length with its LF; or returns 0, having written
+// nothing, when the line is not for the walk: it names a work offset
+// (G53 to G59), which the full route tracks, it is longer than the walk
+// takes, or it does not end in this window.
+[[gnu::noinline]] std::size_t copy_comment_line(const char* line, const char* data_end, OutputStream& out) {
+    const char* p = line;
+    for (;;) {
+        p = find_g_or_line_end(p);
+        if (*p == '\n') break;
+        if (g_word_effect(p[1], p[2]) == GEffect::WorkOffset) return 0;
+        ++p;
+    }
+    std::size_t length = static_cast<std::size_t>(p - line);
+    if (p == data_end || length > kOrdinaryLengthLimit) return 0;
+    const char* text_end = text_before_line_end(line, p);
+    char* w = reserve_output(out, kRoomBeforeWord);
+    w = copy_run(w, line, static_cast<std::size_t>(text_end - line));
+    *w++ = '\r';
+    *w++ = '\n';
+    commit_output(out, static_cast<std::size_t>(text_end - line) + 2);
+    return length + 1;
 }
 
 // Converts the ordinary line at line (within the window, data ending at
@@ -84,17 +159,8 @@ std::size_t convert_line(const char* line, const char* data_end, OutputStream& o
             continue;
         }
         if (cls == CommentStart) {
-            // Copied through its first ")", or to the line end. Its X, Y
-            // and Z make the line a motion line; a G in it counts as
-            // anywhere else, so one that decides sends the line the full
-            // route.
-            ++p;
-            while (*p != ')' && *p != '\n') {
-                if (*p == 'X' || *p == 'Y' || *p == 'Z') facts.axis_letter = true;
-                if (*p == 'G' && needs_facts(g_word_effect(p[1], p[2]))) return give_up();
-                ++p;
-            }
-            if (*p == ')') ++p;
+            p = walk_comment(p + 1, facts.axis_letter);
+            if (p == nullptr) return give_up();
             continue;
         }
         // A word: room for it and for the rest of the line, or give up.
@@ -137,8 +203,8 @@ void convert_ordinary_lines(InputStream& in, OutputStream& out, ConversionState&
     InputWindow window = input_window(in);
     char* line = window.next;
     while (line < window.end) {
-        if (starts_comment_line(*line)) break;
-        std::size_t length = convert_line(line, window.end, out, state);
+        std::size_t length = starts_comment_line(*line) ? copy_comment_line(line, window.end, out)
+                                          : convert_line(line, window.end, out, state);
         if (length == 0) break;
         line += length;
     }

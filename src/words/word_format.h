@@ -32,7 +32,7 @@ inline constexpr double kPointFractionFrom = 0.99999;
 // axis rule, the next whole number when the fraction reaches 0.99999:
 // rounding such a fraction by the rule always carries, and one below
 // 0.0005 never does.
-inline char* write_common_word(char* q, char letter, double value, double a, bool axis_rule) {
+[[gnu::always_inline]] inline char* write_common_word(char* q, char letter, double value, double a, bool axis_rule) {
     *q++ = letter;
     *q = '-';
     q += value < 0;  // signs follow no pattern: no branch
