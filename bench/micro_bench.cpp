@@ -53,7 +53,19 @@ const std::string& program() {
 
 // --- Reading the number after a word letter --------------------------------
 
-template <bool kFast>
+// The exact reading the fast ones replace: the number text, then its
+// correctly rounded value by the standard conversion, then the rule.
+const char* read_word_number_exactly(const char* letter, const char* line_end, double& value) {
+    NumberText text;
+    const char* after = scan_number_text(letter, line_end, text);
+    value = detail::text_value_slowly(text.begin, text.end);
+    if (std::memchr(text.begin, '.', static_cast<std::size_t>(text.end - text.begin)) == nullptr) value /= 1000.0;
+    return after;
+}
+
+enum class Reading { Common, Plain, Exact };
+
+template <Reading kReading>
 void read_numbers(benchmark::State& state) {
     std::vector<std::string> padded;
     for (const std::string& w : kWords) padded.push_back(w + "\n" + std::string(kBlockSlack, 'x'));
@@ -62,18 +74,27 @@ void read_numbers(benchmark::State& state) {
             const char* letter = padded[i].data();
             const char* line_end = letter + kWords[i].size();
             double value = 0.0;
-            const char* after = kFast ? read_word_number(letter, line_end, line_end + kBlockSlack, value)
-                                      : detail::read_word_number_slowly(letter, line_end, value);
+            const char* after = nullptr;
+            if constexpr (kReading == Reading::Common) {
+                after = read_word_number(letter, line_end, line_end + kBlockSlack, value);
+            } else if constexpr (kReading == Reading::Plain) {
+                after = detail::read_word_number_slowly(letter, line_end, value);
+            } else {
+                after = read_word_number_exactly(letter, line_end, value);
+            }
             benchmark::DoNotOptimize(after);
             benchmark::DoNotOptimize(value);
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kWords.size()));
 }
-void BM_ReadWordNumber(benchmark::State& state) { read_numbers<true>(state); }
-void BM_ReadWordNumberSlowly(benchmark::State& state) { read_numbers<false>(state); }
+// The common reading, the plain one it falls back to, and the exact one.
+void BM_ReadWordNumber(benchmark::State& state) { read_numbers<Reading::Common>(state); }
+void BM_ReadWordNumberSlowly(benchmark::State& state) { read_numbers<Reading::Plain>(state); }
+void BM_ReadWordNumberExactly(benchmark::State& state) { read_numbers<Reading::Exact>(state); }
 BENCHMARK(BM_ReadWordNumber);
 BENCHMARK(BM_ReadWordNumberSlowly);
+BENCHMARK(BM_ReadWordNumberExactly);
 
 template <double (*Value)(const char*, const char*)>
 void values_of(benchmark::State& state, const std::vector<std::string>& texts) {
@@ -159,6 +180,59 @@ void BM_ScanLineFacts(benchmark::State& state) { facts_of_lines<scan_line_facts>
 void BM_ScanLineFactsSlowly(benchmark::State& state) { facts_of_lines<scan_line_facts_slowly>(state); }
 BENCHMARK(BM_ScanLineFacts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLineFactsSlowly)->Unit(benchmark::kMillisecond);
+
+// Reading the program's lines: as views into the input block, or copied
+// character by character into the line's storage.
+template <bool (*Read)(InputStream&, LineBuffer&)>
+void read_lines(benchmark::State& state) {
+    std::string text = program();
+    auto in = std::make_unique<InputStream>();
+    auto line = std::make_unique<LineBuffer>();
+    for (auto _ : state) {
+        std::FILE* file = fmemopen(text.data(), text.size(), "rb");
+        attach_input(*in, file);
+        while (Read(*in, *line)) benchmark::DoNotOptimize(line->text);
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
+}
+void BM_ReadInputLine(benchmark::State& state) { read_lines<read_input_line>(state); }
+void BM_ReadInputLineSlowly(benchmark::State& state) { read_lines<detail::read_input_line_slowly>(state); }
+BENCHMARK(BM_ReadInputLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInputLineSlowly)->Unit(benchmark::kMillisecond);
+
+// Copying the plain runs between words, of the lengths the program holds:
+// one wide copy into the slack, against a copy of the exact length.
+template <bool kWide>
+void copy_runs(benchmark::State& state) {
+    const std::size_t lengths[] = {1, 1, 4, 1, 5, 1, 1, 8, 2, 1, 13, 1};
+    std::string text(4096, 'N');
+    char to[4096 + kBlockSlack];
+    for (auto _ : state) {
+        char* w = to;
+        const char* from = text.data();
+        for (int round = 0; round < 64; ++round) {
+            for (std::size_t n : lengths) {
+                if constexpr (kWide) {
+                    w = copy_run(w, from, n);
+                } else {
+                    std::memcpy(w, from, n);
+                    w += n;
+                }
+                from += n;
+            }
+            benchmark::DoNotOptimize(w);
+            w = to;
+            from = text.data();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * static_cast<long>(std::size(lengths)));
+}
+void BM_CopyRun(benchmark::State& state) { copy_runs<true>(state); }
+void BM_CopyRunExactly(benchmark::State& state) { copy_runs<false>(state); }
+BENCHMARK(BM_CopyRun);
+BENCHMARK(BM_CopyRunExactly);
 
 // The body pass over the benchmark program, read from memory and written
 // nowhere: the conversion's own cost, without the file system's. The one
