@@ -1,7 +1,8 @@
 // Eight characters of a line at once, in one 64-bit register: which of
 // them are a given byte. On a little-endian machine (text/byte_order.h)
-// the lowest marked byte is the first such character. For walks that skip long runs of text, such as
-// comments, that hold none of the few characters they stop at.
+// the lowest marked byte is the first such character. For walks that skip
+// long runs of text, such as comments, that hold none of the few
+// characters they stop at.
 #pragma once
 
 #include <bit>

@@ -204,7 +204,7 @@ void convert_ordinary_lines(InputStream& in, OutputStream& out, ConversionState&
     char* line = window.next;
     while (line < window.end) {
         std::size_t length = starts_comment_line(*line) ? copy_comment_line(line, window.end, out)
-                                          : convert_line(line, window.end, out, state);
+                                                        : convert_line(line, window.end, out, state);
         if (length == 0) break;
         line += length;
     }

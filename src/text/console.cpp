@@ -112,24 +112,33 @@ int peek_typed_byte(HANDLE window) {
 }
 #endif
 
-// The console's next byte, left unread; -1 at the end of standard input.
-int peek_byte(const Console& console) {
+// Where the answers are read from: standard input's stream, or on Windows
+// the console window behind it, found once for each token.
+struct AnswerSource {
+    std::FILE* stream;
 #ifdef _WIN32
-    if (HANDLE window = console_window(console.in)) return peek_typed_byte(window);
+    HANDLE window = console_window(stream);
 #endif
-    int c = std::fgetc(console.in);
-    if (c != EOF) std::ungetc(c, console.in);
+};
+
+// The next byte of the answers, left unread; -1 at their end.
+int peek_byte(const AnswerSource& source) {
+#ifdef _WIN32
+    if (source.window != nullptr) return peek_typed_byte(source.window);
+#endif
+    int c = std::fgetc(source.stream);
+    if (c != EOF) std::ungetc(c, source.stream);
     return c == EOF ? -1 : c;
 }
 
-void take_byte(const Console& console) {
+void take_byte(const AnswerSource& source) {
 #ifdef _WIN32
-    if (console_window(console.in) != nullptr) {
+    if (source.window != nullptr) {
         ++typed.pos;
         return;
     }
 #endif
-    std::fgetc(console.in);
+    std::fgetc(source.stream);
 }
 
 }  // namespace
@@ -151,17 +160,18 @@ void console_write(const Console& console, const char* text) {
 }
 
 bool read_console_token(const Console& console, std::string& token) {
-    int c = peek_byte(console);
+    const AnswerSource source{console.in};
+    int c = peek_byte(source);
     while (c >= 0 && is_token_space(c)) {
-        take_byte(console);
-        c = peek_byte(console);
+        take_byte(source);
+        c = peek_byte(source);
     }
     if (c < 0) return false;
     token.clear();
     while (c >= 0 && !is_token_space(c)) {
         token.push_back(static_cast<char>(c));
-        take_byte(console);
-        c = peek_byte(console);
+        take_byte(source);
+        c = peek_byte(source);
     }
     return true;
 }

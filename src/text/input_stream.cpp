@@ -34,9 +34,9 @@ bool refill(InputStream& in) {
 
 // The text stream's character read: CR LF comes out as LF. This is the
 // rule of text_before_line_end(), for a CR and its LF that may lie in two
-// blocks. Returns -1 at
-// the end of the data, and only then sets the end-of-file indicator (unless
-// the read failed, which sets the error indicator instead).
+// blocks. Returns -1 at the end of the data, and only then sets the
+// end-of-file indicator (unless the read failed, which sets the error
+// indicator instead).
 int next_char(InputStream& in) {
     if (in.pos == in.end && !refill(in)) {
         if (!in.failed) in.eof = true;
