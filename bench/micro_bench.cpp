@@ -25,15 +25,15 @@ namespace {
 
 // Words as the benchmark program writes them, each followed by a line end
 // and slack, as in a line buffer.
-const std::vector<std::string> kWords = {"X1.234", "Y-0.5",   "Z12500",  "I-1.05",   "J0.037",
-                                         "X424",   "Y3458",   "Z-0.483", "X123.456", "Y-2."};
+const std::vector<std::string> kWords = {"X1.234", "Y-0.5", "Z12500",  "I-1.05",   "J0.037",
+                                         "X424",   "Y3458", "Z-0.483", "X123.456", "Y-2."};
 
 // Number texts the common reading refuses, and numbers as typed at the
 // start prompts.
-const std::vector<std::string> kLongTexts = {"1.23456789", "-12345.6789", "123456789", "0.000123456", "-",
-                                             ".",          "1-2..3",      "12345678901", "-.5",        "3."};
-const std::vector<std::string> kTypedNumbers = {"1.23456789", "-12345.6789", "123456789", "50.",           "0",
-                                                "1e3",        "1.e3",        "-2.5E-2",   "12345678901234", "0.1235"};
+const std::vector<std::string> kLongTexts = {"1.23456789", "-12345.6789", "123456789",   "0.000123456", "-",
+                                             ".",          "1-2..3",      "12345678901", "-.5",         "3."};
+const std::vector<std::string> kTypedNumbers = {"1.23456789", "-12345.6789", "123456789",      "50.",   "0", "1e3",
+                                                "1.e3",       "-2.5E-2",     "12345678901234", "0.1235"};
 
 const std::vector<double> kValues = {1.234, -0.5, 12.5, -1.05, 0.037, 124.3, -3458.125, 0.1235, 2.9995, 10.0};
 
@@ -89,9 +89,15 @@ void read_numbers(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kWords.size()));
 }
 // The common reading, the plain one it falls back to, and the exact one.
-void BM_ReadWordNumber(benchmark::State& state) { read_numbers<Reading::Common>(state); }
-void BM_ReadWordNumberSlowly(benchmark::State& state) { read_numbers<Reading::Plain>(state); }
-void BM_ReadWordNumberExactly(benchmark::State& state) { read_numbers<Reading::Exact>(state); }
+void BM_ReadWordNumber(benchmark::State& state) {
+    read_numbers<Reading::Common>(state);
+}
+void BM_ReadWordNumberSlowly(benchmark::State& state) {
+    read_numbers<Reading::Plain>(state);
+}
+void BM_ReadWordNumberExactly(benchmark::State& state) {
+    read_numbers<Reading::Exact>(state);
+}
 BENCHMARK(BM_ReadWordNumber);
 BENCHMARK(BM_ReadWordNumberSlowly);
 BENCHMARK(BM_ReadWordNumberExactly);
@@ -103,10 +109,18 @@ void values_of(benchmark::State& state, const std::vector<std::string>& texts) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(texts.size()));
 }
-void BM_WordValue(benchmark::State& state) { values_of<word_value>(state, kLongTexts); }
-void BM_WordValueSlowly(benchmark::State& state) { values_of<detail::word_value_slowly>(state, kLongTexts); }
-void BM_TextValue(benchmark::State& state) { values_of<text_value>(state, kTypedNumbers); }
-void BM_TextValueSlowly(benchmark::State& state) { values_of<detail::text_value_slowly>(state, kTypedNumbers); }
+void BM_WordValue(benchmark::State& state) {
+    values_of<word_value>(state, kLongTexts);
+}
+void BM_WordValueSlowly(benchmark::State& state) {
+    values_of<detail::word_value_slowly>(state, kLongTexts);
+}
+void BM_TextValue(benchmark::State& state) {
+    values_of<text_value>(state, kTypedNumbers);
+}
+void BM_TextValueSlowly(benchmark::State& state) {
+    values_of<detail::text_value_slowly>(state, kTypedNumbers);
+}
 BENCHMARK(BM_WordValue);
 BENCHMARK(BM_WordValueSlowly);
 BENCHMARK(BM_TextValue);
@@ -124,8 +138,12 @@ void render_values(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kValues.size()));
 }
-void BM_RenderFixed(benchmark::State& state) { render_values<render_fixed>(state); }
-void BM_RenderFixedSlowly(benchmark::State& state) { render_values<render_fixed_slowly>(state); }
+void BM_RenderFixed(benchmark::State& state) {
+    render_values<render_fixed>(state);
+}
+void BM_RenderFixedSlowly(benchmark::State& state) {
+    render_values<render_fixed_slowly>(state);
+}
 BENCHMARK(BM_RenderFixed)->Arg(3)->Arg(0);
 BENCHMARK(BM_RenderFixedSlowly)->Arg(3)->Arg(0);
 
@@ -136,8 +154,12 @@ void thousandths_of(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kValues.size()));
 }
-void BM_RuleThousandths(benchmark::State& state) { thousandths_of<rule_thousandths>(state); }
-void BM_RuleThousandthsSlowly(benchmark::State& state) { thousandths_of<detail::rule_thousandths_slowly>(state); }
+void BM_RuleThousandths(benchmark::State& state) {
+    thousandths_of<rule_thousandths>(state);
+}
+void BM_RuleThousandthsSlowly(benchmark::State& state) {
+    thousandths_of<detail::rule_thousandths_slowly>(state);
+}
 BENCHMARK(BM_RuleThousandths);
 BENCHMARK(BM_RuleThousandthsSlowly);
 
@@ -152,10 +174,18 @@ void write_words(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kValues.size()));
 }
-void BM_WriteAxisWord(benchmark::State& state) { write_words<write_axis_word>(state); }
-void BM_WriteAxisWordSlowly(benchmark::State& state) { write_words<detail::write_axis_word_slowly>(state); }
-void BM_WriteArcWord(benchmark::State& state) { write_words<write_arc_word>(state); }
-void BM_WriteArcWordSlowly(benchmark::State& state) { write_words<detail::write_arc_word_slowly>(state); }
+void BM_WriteAxisWord(benchmark::State& state) {
+    write_words<write_axis_word>(state);
+}
+void BM_WriteAxisWordSlowly(benchmark::State& state) {
+    write_words<detail::write_axis_word_slowly>(state);
+}
+void BM_WriteArcWord(benchmark::State& state) {
+    write_words<write_arc_word>(state);
+}
+void BM_WriteArcWordSlowly(benchmark::State& state) {
+    write_words<detail::write_arc_word_slowly>(state);
+}
 BENCHMARK(BM_WriteAxisWord);
 BENCHMARK(BM_WriteAxisWordSlowly);
 BENCHMARK(BM_WriteArcWord);
@@ -176,8 +206,12 @@ void facts_of_lines(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
 }
-void BM_ScanLineFacts(benchmark::State& state) { facts_of_lines<scan_line_facts>(state); }
-void BM_ScanLineFactsSlowly(benchmark::State& state) { facts_of_lines<scan_line_facts_slowly>(state); }
+void BM_ScanLineFacts(benchmark::State& state) {
+    facts_of_lines<scan_line_facts>(state);
+}
+void BM_ScanLineFactsSlowly(benchmark::State& state) {
+    facts_of_lines<scan_line_facts_slowly>(state);
+}
 BENCHMARK(BM_ScanLineFacts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLineFactsSlowly)->Unit(benchmark::kMillisecond);
 
@@ -196,8 +230,12 @@ void read_lines(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
 }
-void BM_ReadInputLine(benchmark::State& state) { read_lines<read_input_line>(state); }
-void BM_ReadInputLineSlowly(benchmark::State& state) { read_lines<detail::read_input_line_slowly>(state); }
+void BM_ReadInputLine(benchmark::State& state) {
+    read_lines<read_input_line>(state);
+}
+void BM_ReadInputLineSlowly(benchmark::State& state) {
+    read_lines<detail::read_input_line_slowly>(state);
+}
 BENCHMARK(BM_ReadInputLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadInputLineSlowly)->Unit(benchmark::kMillisecond);
 
@@ -229,8 +267,12 @@ void copy_runs(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 64 * static_cast<long>(std::size(lengths)));
 }
-void BM_CopyRun(benchmark::State& state) { copy_runs<true>(state); }
-void BM_CopyRunExactly(benchmark::State& state) { copy_runs<false>(state); }
+void BM_CopyRun(benchmark::State& state) {
+    copy_runs<true>(state);
+}
+void BM_CopyRunExactly(benchmark::State& state) {
+    copy_runs<false>(state);
+}
 BENCHMARK(BM_CopyRun);
 BENCHMARK(BM_CopyRunExactly);
 
@@ -254,8 +296,12 @@ void body_pass(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
 }
-void BM_BodyPass(benchmark::State& state) { body_pass<run_body_pass>(state); }
-void BM_BodyPassLineByLine(benchmark::State& state) { body_pass<run_body_pass_line_by_line>(state); }
+void BM_BodyPass(benchmark::State& state) {
+    body_pass<run_body_pass>(state);
+}
+void BM_BodyPassLineByLine(benchmark::State& state) {
+    body_pass<run_body_pass_line_by_line>(state);
+}
 BENCHMARK(BM_BodyPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BodyPassLineByLine)->Unit(benchmark::kMillisecond);
 

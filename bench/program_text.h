@@ -84,8 +84,8 @@ void make_program_text(long long bytes, std::string& text, Flush flush) {
             s += '\n';
         } else {
             // Thousandths without a decimal point, as older posts write them.
-            s += "G01 X" + std::to_string(rng.range(-4000, 4000)) + " Y" + std::to_string(rng.range(-4000, 4000)) +
-                 '\n';
+            s +=
+                "G01 X" + std::to_string(rng.range(-4000, 4000)) + " Y" + std::to_string(rng.range(-4000, 4000)) + '\n';
         }
         if (s.size() > 1 << 16) {
             written += static_cast<long long>(s.size());

@@ -62,9 +62,8 @@ Result convert(const std::string& program, const std::string& answers, bool full
     ncabs::Console console{console_in, console_out};
 
     Result result;
-    result.complete = ncabs::run_conversion_passes(*files, console, *line, state,
-                                                   full_route_only ? ncabs::BodyRoute::LineByLine
-                                                                   : ncabs::BodyRoute::AsBuilt);
+    result.complete = ncabs::run_conversion_passes(
+        *files, console, *line, state, full_route_only ? ncabs::BodyRoute::LineByLine : ncabs::BodyRoute::AsBuilt);
     if (!result.complete) ncabs::flush_output(files->output);
     // close_run_files closes both streams; memstream's text is then final.
     result.status = ncabs::close_run_files(*files);

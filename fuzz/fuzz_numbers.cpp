@@ -22,7 +22,9 @@
 
 namespace {
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // text_value as the rules state it: the longest beginning with the shape
 // sign, mantissa, exponent; its nearest double, saturated to DBL_MAX.
@@ -63,7 +65,9 @@ double model_word_value(const std::string& t) {
 }
 
 // Equal values; a zero of either sign is a zero.
-bool same(double a, double b) { return a == b; }
+bool same(double a, double b) {
+    return a == b;
+}
 
 }  // namespace
 

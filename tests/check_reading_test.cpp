@@ -139,24 +139,35 @@ TEST(CheckSimulation, FanucConstructsBeyondLinuxCnc) {
         const char* what;
         std::string program;
         std::vector<std::string> holes_or_moves;  // where each motion ends
-        double seconds;                            // of the first dwell, if any
+        double seconds;                           // of the first dwell, if any
     };
     const Row rows[] = {
-        {"K repeats a row of holes in G91", "G92 X0 Y0 Z10.\nG91 G98 G81 X5. R-8. Z-4. K3 F100\nG80\n",
-         {"5.000 0.000 10.000", "10.000 0.000 10.000", "15.000 0.000 10.000"}, 0},
-        {"G99 returns to the R level", "G92 X0 Y0 Z10.\nG90 G99 G81 X5. R2. Z-4. F100\nX6.\nG80\n",
-         {"5.000 0.000 2.000", "6.000 0.000 2.000"}, 0},
+        {"K repeats a row of holes in G91",
+         "G92 X0 Y0 Z10.\nG91 G98 G81 X5. R-8. Z-4. K3 F100\nG80\n",
+         {"5.000 0.000 10.000", "10.000 0.000 10.000", "15.000 0.000 10.000"},
+         0},
+        {"G99 returns to the R level",
+         "G92 X0 Y0 Z10.\nG90 G99 G81 X5. R2. Z-4. F100\nX6.\nG80\n",
+         {"5.000 0.000 2.000", "6.000 0.000 2.000"},
+         0},
         {"a dwell by P counts milliseconds", "G92 X0 Y0 Z0\nG04 P1500\n", {"0.000 0.000 0.000"}, 1.5},
         {"a dwell by X counts seconds", "G92 X0 Y0 Z0\nG04 X2.5\n", {"0.000 0.000 0.000"}, 2.5},
-        {"a dwell by U without a point counts thousandths", "G92 X0 Y0 Z0\nG04 U500\n", {"0.000 0.000 0.000"},
-         0.5},
-        {"M97 calls a label, twice", "G92 X0 Y0 Z0\nG91\nM97 P100 L2\nM30\nN100 G01 X1. F100\nM99\n",
-         {"1.000 0.000 0.000", "2.000 0.000 0.000"}, 0},
-        {"the older M98 form counts calls in P", "G92 X0 Y0 Z0\nG91\nM98 P31000\nM30\nO1000\nG01 X1. F100\nM99\n",
-         {"1.000 0.000 0.000", "2.000 0.000 0.000", "3.000 0.000 0.000"}, 0},
-        {"G28 goes through its intermediate point to the reference", "G92 X0 Y0 Z0\nG91 G28 Z5.\n",
-         {"0.000 0.000 5.000", "REFERENCE"}, 0},
-        {"a program ends at the next O number", "G92 X0 Y0 Z0\nG01 X1. F100\nO2000\nG01 X9.\n", {"1.000 0.000 0.000"},
+        {"a dwell by U without a point counts thousandths", "G92 X0 Y0 Z0\nG04 U500\n", {"0.000 0.000 0.000"}, 0.5},
+        {"M97 calls a label, twice",
+         "G92 X0 Y0 Z0\nG91\nM97 P100 L2\nM30\nN100 G01 X1. F100\nM99\n",
+         {"1.000 0.000 0.000", "2.000 0.000 0.000"},
+         0},
+        {"the older M98 form counts calls in P",
+         "G92 X0 Y0 Z0\nG91\nM98 P31000\nM30\nO1000\nG01 X1. F100\nM99\n",
+         {"1.000 0.000 0.000", "2.000 0.000 0.000", "3.000 0.000 0.000"},
+         0},
+        {"G28 goes through its intermediate point to the reference",
+         "G92 X0 Y0 Z0\nG91 G28 Z5.\n",
+         {"0.000 0.000 5.000", "REFERENCE"},
+         0},
+        {"a program ends at the next O number",
+         "G92 X0 Y0 Z0\nG01 X1. F100\nO2000\nG01 X9.\n",
+         {"1.000 0.000 0.000"},
          0},
     };
     for (const Row& r : rows) {

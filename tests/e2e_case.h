@@ -12,10 +12,10 @@ namespace ncabs_test {
 
 struct ConversionCase {
     const char* what;
-    std::string program;   // input file bytes
-    std::string typed;     // standard input
-    std::string output;    // expected output file, with LF line ends (CR LF on disk)
-    std::string console;   // expected standard output
+    std::string program;  // input file bytes
+    std::string typed;    // standard input
+    std::string output;   // expected output file, with LF line ends (CR LF on disk)
+    std::string console;  // expected standard output
     int status = 0;
 };
 

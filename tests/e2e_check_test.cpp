@@ -103,8 +103,8 @@ TEST(Check, EachKnownCauseIsFoundAtItsLineWithWhatToDo) {
 TEST(Check, OneCauseIsOneFindingHoweverManyMotionsFollowFromIt) {
     // One dwell written with X shifts every later X: one finding, counted.
     TempDir dir;
-    std::string args = convert(dir, "dwell",
-                               "G92 X0 Y0 Z10.\nG91 G04 X1.\nG01 X1. F100\nX1.\nX1.\nY1.\nG00 Z5.\nM30\n");
+    std::string args =
+        convert(dir, "dwell", "G92 X0 Y0 Z10.\nG91 G04 X1.\nG01 X1. F100\nX1.\nX1.\nY1.\nG00 Z5.\nM30\n");
     ToolRun run = run_check_tool(dir, args);
     EXPECT_EQ(run.status, 1);
     // G91 G04 X1. at X 0 is G90 G04 X1. converted: the same dwell, and every
@@ -124,8 +124,8 @@ TEST(Check, TheExamplesThatConvertExactlyAreTheSameToolpath) {
         fs::path examples(NCABS_EXAMPLES_DIR);
         std::string name = r.example;
         fs::path answers = examples / (name + ".answers");
-        std::string args = convert(dir, name, read_file(examples / (name + ".nc")),
-                                   fs::exists(answers) ? read_file(answers) : "");
+        std::string args =
+            convert(dir, name, read_file(examples / (name + ".nc")), fs::exists(answers) ? read_file(answers) : "");
         ToolRun run = run_check_tool(dir, args);
         EXPECT_EQ(run.status, r.status) << name << "\n" << run.console;
         if (r.status == 0) {
@@ -151,11 +151,14 @@ TEST(Check, AConversionTouchedByHandIsCaughtAtTheLine) {
          "part.nc:7: position differs: X 60.000 in the original, 60.010 in part_abs.nc:7 (by 0.010)"},
         {"one line deleted", "X15. Y45. Z-1.\r\n", "",
          "part.nc:11: motion missing: a feed move of the original has no counterpart"},
-        {"one line doubled", "Y40.\r\n", "Y40.\r\nY40.\r\n", "part.nc:9: extra motion: part_abs.nc:9 makes a feed move"},
+        {"one line doubled", "Y40.\r\n", "Y40.\r\nY40.\r\n",
+         "part.nc:9: extra motion: part_abs.nc:9 makes a feed move"},
         // Without the move before it, the arc starts elsewhere and its
         // centre, taken from the start, moves too.
-        {"a line before an arc deleted", "Y40.\r\n", "", "part.nc:8: move differs: a feed move in the original, an arc"},
-        {"a feed made a rapid", "G01 X10.", "G00 X10.", "part.nc:10: move differs: a feed move in the original, a rapid"},
+        {"a line before an arc deleted", "Y40.\r\n", "",
+         "part.nc:8: move differs: a feed move in the original, an arc"},
+        {"a feed made a rapid", "G01 X10.", "G00 X10.",
+         "part.nc:10: move differs: a feed move in the original, a rapid"},
         // Without a move that names one axis, the next that does not name it
         // goes elsewhere.
         {"an absolute move deleted", "X60.\r\n", "",
@@ -236,9 +239,9 @@ TEST(Check, ThePictureShowsBothProgramsAndEveryDifference) {
     std::string svg = dir.read("part.svg");
     ASSERT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
     EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
-    for (const char* part : {"id=\"top-view\"", "id=\"side-view\"", "<title>part.nc:7</title>",
-                             "<title>part_abs.nc:7</title>", "class=\"o r\"", "class=\"c\"", "mm</text>",
-                             "<title>difference 1</title>", "<title>difference 2</title>"})
+    for (const char* part :
+         {"id=\"top-view\"", "id=\"side-view\"", "<title>part.nc:7</title>", "<title>part_abs.nc:7</title>",
+          "class=\"o r\"", "class=\"c\"", "mm</text>", "<title>difference 1</title>", "<title>difference 2</title>"})
         EXPECT_NE(svg.find(part), std::string::npos) << part;
     // The arc is drawn as an arc, in the top view.
     std::size_t arc = svg.find(" A");
@@ -257,8 +260,8 @@ TEST(Check, EveryShapeOfThePictureNamesItsBlock) {
     // Holes, the rapids to them, feeds and arcs, of both programs.
     TempDir dir;
     fs::path examples(NCABS_EXAMPLES_DIR);
-    std::string args = convert(dir, "drill", read_file(examples / "drill_offsets.nc"),
-                               read_file(examples / "drill_offsets.answers"));
+    std::string args =
+        convert(dir, "drill", read_file(examples / "drill_offsets.nc"), read_file(examples / "drill_offsets.answers"));
     run_check_tool(dir, "--plot drill.svg " + args);
     std::string svg = dir.read("drill.svg");
     std::size_t views = svg.find("id=\"top-view\"");  // the legend above them draws no blocks

@@ -15,8 +15,8 @@ namespace {
 // read it off: "X Y Z" adds nothing in Incremental mode (the position is
 // written) and zeroes every axis in Absolute mode; "G91 X Y Z" writes the
 // position whatever the mode was.
-void check_state_after(const char* what, const std::string& program, const std::string& output,
-                       bool incremental, const std::string& position) {
+void check_state_after(const char* what, const std::string& program, const std::string& output, bool incremental,
+                       const std::string& position) {
     check_conversion({what, program + "X Y Z\n", "", output + (incremental ? position : "X0 Y0 Z0") + "\n", ""});
     check_conversion({what, program + "G91 X Y Z\n", "", output + "G90 " + position + "\n", ""});
 }
@@ -157,7 +157,8 @@ TEST(BodyPass, ClassesOfSingleLines) {
         {"R5 I5 K5", "R5 I5 K5"},  // arc words alone do not make a motion line
     };
     for (const Row& r : rows) {
-        check_conversion({r.input.c_str(), kStart + "G91\n" + r.input + "\n", "", kStart + "G90\n" + r.output + "\n", ""});
+        check_conversion(
+            {r.input.c_str(), kStart + "G91\n" + r.input + "\n", "", kStart + "G90\n" + r.output + "\n", ""});
     }
 }
 
@@ -230,14 +231,15 @@ TEST(BodyPass, WorkOffsetWords) {
 
 TEST(BodyPass, LongAndCutLines) {
     std::string comment = std::string("(") + std::string(298, 'X') + ")";  // 300 characters
-    check_conversion({"a 300-character comment line", kStart + comment + "\nG91 X1.\n", "",
-                      kStart + comment + "\nG90 X11.\n", ""});
+    check_conversion(
+        {"a 300-character comment line", kStart + comment + "\nG91 X1.\n", "", kStart + comment + "\nG90 X11.\n", ""});
 
     // A line of exactly 65,535 characters before its line end arrives as
     // that piece and a piece holding only the LF. NOTE: that LF is written,
     // so the cut line does not run into the next one.
     std::string exact = std::string("(") + std::string(65533, 'A') + ")";
-    check_conversion({"a 65,535-character line", kStart + exact + "\nG91 X1.\n", "", kStart + exact + "\nG90 X11.\n", ""});
+    check_conversion(
+        {"a 65,535-character line", kStart + exact + "\nG91 X1.\n", "", kStart + exact + "\nG90 X11.\n", ""});
 
     // A longer line arrives in pieces of 65,535; each is a line to the passes.
     std::string longer = std::string("(") + std::string(65534, 'A') + "X1.)";

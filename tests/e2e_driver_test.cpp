@@ -113,8 +113,8 @@ TEST(Refusals, ReportTheFileAndStopWithStatus1) {
     };
     const Case cases[] = {
         {"missing input", "nope.nc out.nc", "", "\nCan't open nope.nc\n", "out.nc"},
-        {"missing input, prompted: no output prompt", "", "nope.nc out.nc\n",
-         kInputPrompt + "\nCan't open nope.nc\n", "out.nc"},
+        {"missing input, prompted: no output prompt", "", "nope.nc out.nc\n", kInputPrompt + "\nCan't open nope.nc\n",
+         "out.nc"},
         {"same missing name: the input's message", "same.nc same.nc", "", "\nCan't open same.nc\n", "same.nc"},
         {"input is a directory", "folder out.nc", "", "\nCan't open folder\n", "out.nc"},
         {"output is a directory", "in.nc folder", "", "\nCan't open folder\n", nullptr},
@@ -239,7 +239,8 @@ TEST(Names, BeyondAsciiReachTheFilesTheyName) {
         for (const Case& c : cases) {
             TempDir dir;
             dir.write(name, kProgram);
-            for (const char* near : {"teil_a.nc", "teil_O.nc", "aus_teil_a.nc", "aus_teil_O.nc"}) dir.write(near, decoy);
+            for (const char* near : {"teil_a.nc", "teil_O.nc", "aus_teil_a.nc", "aus_teil_O.nc"})
+                dir.write(near, decoy);
             ToolRun run = run_tool(dir, c.args, {c.typed});
             EXPECT_EQ(run.status, 0) << name << ", " << c.what << ": " << run.console;
             EXPECT_EQ(run.console, console_text(c.console)) << name << ", " << c.what;

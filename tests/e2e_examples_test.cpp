@@ -39,8 +39,12 @@ int check_programs_in(const char* folder) {
 
 }  // namespace
 
-TEST(Examples, ConvertToTheirExpectedOutputs) { EXPECT_GE(check_programs_in(NCABS_EXAMPLES_DIR), 3); }
+TEST(Examples, ConvertToTheirExpectedOutputs) {
+    EXPECT_GE(check_programs_in(NCABS_EXAMPLES_DIR), 3);
+}
 
 // Preamble and body tables, binary bytes, a line cut at the length limit
 // and the prompt route, as whole files.
-TEST(Fixtures, ConvertToTheirExpectedOutputs) { EXPECT_GE(check_programs_in(NCABS_FIXTURES_DIR), 1); }
+TEST(Fixtures, ConvertToTheirExpectedOutputs) {
+    EXPECT_GE(check_programs_in(NCABS_FIXTURES_DIR), 1);
+}

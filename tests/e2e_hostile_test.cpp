@@ -113,8 +113,8 @@ TEST(Hostile, ClosedStandardStreamsNeverReachTheFiles) {
     if (kToolsOnWindows) GTEST_SKIP() << "wine opens descriptors of its own in the closed places";
     TempDir dir;
     dir.write("in.nc", "G91 X1.\n");
-    std::string command = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(NCABS_BINARY) +
-                          " in.nc out.nc <&- >&- 2>&-";
+    std::string command =
+        "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(NCABS_BINARY) + " in.nc out.nc <&- >&- 2>&-";
     int raw = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
     EXPECT_EQ(dir.read("out.nc"), "G90 X1.\r\n");

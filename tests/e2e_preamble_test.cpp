@@ -8,10 +8,8 @@ using namespace ncabs_test;
 
 TEST(Preamble, IsCopiedUpToTheG92Line) {
     check_conversion({"preamble ending in G92",
-                      "%\n\nO0001 (PART)\n(G54 G90)\nT1 M06\nG28 X0 Y0\nG92 X0 Y0 Z50.\nG91 X1. Y1. Z1.\n",
-                      "",
-                      "%\nO0001 (PART)\n(G54 G90)\nG91\nT1 M06\nG28 X0 Y0\nG92 X0 Y0 Z50.\nG90 X1. Y1. Z51.\n",
-                      ""});
+                      "%\n\nO0001 (PART)\n(G54 G90)\nT1 M06\nG28 X0 Y0\nG92 X0 Y0 Z50.\nG91 X1. Y1. Z1.\n", "",
+                      "%\nO0001 (PART)\n(G54 G90)\nG91\nT1 M06\nG28 X0 Y0\nG92 X0 Y0 Z50.\nG90 X1. Y1. Z51.\n", ""});
 }
 
 TEST(Preamble, LinesThatDoNotEndIt) {
@@ -21,10 +19,9 @@ TEST(Preamble, LinesThatDoNotEndIt) {
          "G00 X0 Y0 (START)\nG28 X0 Y0\nG30 Z0\nG54 X0 Y0\ng00 x0 y0\nG92 X0 Y0 Z0\n", ""},
         {"a comment line holding G90 G92 is copied", "(G90 G92 SET)\nG92 X1. Y2. Z3.\nG91 X0 Y0 Z0\n", "",
          "(G90 G92 SET)\nG92 X1. Y2. Z3.\nG90 X1. Y2. Z3.\n", ""},
-        {"a line of one blank is copied; a blank line is dropped", " \n\n\r\nG92 X0 Y0 Z0\n", "",
-         " \nG92 X0 Y0 Z0\n", ""},
-        {"a blank before the comment makes it the mode line", "%\n (G90)\n", "0 0 0\n", "%\n (G90)\n",
-         kStartPrompts},
+        {"a line of one blank is copied; a blank line is dropped", " \n\n\r\nG92 X0 Y0 Z0\n", "", " \nG92 X0 Y0 Z0\n",
+         ""},
+        {"a blank before the comment makes it the mode line", "%\n (G90)\n", "0 0 0\n", "%\n (G90)\n", kStartPrompts},
     };
     for (const ConversionCase& c : cases) check_conversion(c);
 }

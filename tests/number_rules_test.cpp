@@ -18,9 +18,13 @@ using namespace ncabs;
 
 namespace {
 
-double value_of(const std::string& text) { return word_value(text.data(), text.data() + text.size()); }
+double value_of(const std::string& text) {
+    return word_value(text.data(), text.data() + text.size());
+}
 
-double text_value_of(const std::string& text) { return text_value(text.data(), text.data() + text.size()); }
+double text_value_of(const std::string& text) {
+    return text_value(text.data(), text.data() + text.size());
+}
 
 std::string render(double value, int decimals) {
     char buf[kRenderedCapacity];
@@ -37,8 +41,12 @@ std::string formatted(Formatter format, char letter, double value) {
     return std::string(out.block, out.used);
 }
 
-std::string axis_word(char letter, double value) { return formatted(format_axis_word, letter, value); }
-std::string arc_word(char letter, double value) { return formatted(format_arc_word, letter, value); }
+std::string axis_word(char letter, double value) {
+    return formatted(format_axis_word, letter, value);
+}
+std::string arc_word(char letter, double value) {
+    return formatted(format_arc_word, letter, value);
+}
 
 }  // namespace
 
@@ -51,13 +59,13 @@ TEST(ScanNumberText, CollectsNumberCharactersAfterTheLetterOnly) {
         std::size_t stop;  // offset where the caller goes on
     };
     const Case cases[] = {
-        {"X10.5Y2.", "10.5", 5},   // the next word's letter ends the number
-        {"X+5.", "", 1},           // "+" is not a number character
-        {"X1e3", "1", 2},          // nor is an exponent letter
-        {"X 10.", "", 1},          // the number must follow at once
-        {"X", "", 1},              // end of the text
-        {"X12\n", "12", 3},        // the newline ends it
-        {"X1-2..3 F1", "1-2..3", 7},  // collected whatever the order
+        {"X10.5Y2.", "10.5", 5},            // the next word's letter ends the number
+        {"X+5.", "", 1},                    // "+" is not a number character
+        {"X1e3", "1", 2},                   // nor is an exponent letter
+        {"X 10.", "", 1},                   // the number must follow at once
+        {"X", "", 1},                       // end of the text
+        {"X12\n", "12", 3},                 // the newline ends it
+        {"X1-2..3 F1", "1-2..3", 7},        // collected whatever the order
         {std::string("X5\0Y", 4), "5", 2},  // NUL is an ordinary byte, not a number character
     };
     for (const Case& c : cases) {
@@ -84,12 +92,10 @@ TEST(TextValue, ReadsTheNumberTheTextBeginsWith) {
         double value;
     };
     const Case cases[] = {
-        {"5", 5},        {"5.", 5},        {".5", 0.5},   {"5.25", 5.25}, {"-2.5", -2.5},
-        {"+5", 5},       {"5-3", 5},       {"1.2.3", 1.2}, {"1e3", 1000},  {"1.5e2", 150},
-        {"2D3", 2000},   {"2d-3", 0.002},  {"1E+2", 100}, {"5e", 5},      {"5e+", 5},
-        {"5,", 5},       {"", 0},          {"-", 0},      {".", 0},       {"-.", 0},
-        {"--5", 0},      {"+-1", 0},       {"abc", 0},    {"-0", 0},      {"-.0", 0},
-        {"007.50", 7.5}, {"0.000", 0},
+        {"5", 5},       {"5.", 5},     {".5", 0.5},    {"5.25", 5.25}, {"-2.5", -2.5},  {"+5", 5},     {"5-3", 5},
+        {"1.2.3", 1.2}, {"1e3", 1000}, {"1.5e2", 150}, {"2D3", 2000},  {"2d-3", 0.002}, {"1E+2", 100}, {"5e", 5},
+        {"5e+", 5},     {"5,", 5},     {"", 0},        {"-", 0},       {".", 0},        {"-.", 0},     {"--5", 0},
+        {"+-1", 0},     {"abc", 0},    {"-0", 0},      {"-.0", 0},     {"007.50", 7.5}, {"0.000", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(text_value_of(c.text), c.value) << c.text;
 }
@@ -139,13 +145,36 @@ TEST(WordValue, AppliesTheThousandthsRule) {
     };
     const Case cases[] = {
         // number texts of words
-        {"10.", 10},        {"10", 0.01},       {"10.5", 10.5},   {"100", 0.1},     {"1", 0.001},
-        {"12345", 12.345},  {"-2500", -2.5},    {"-.5", -0.5},    {"0", 0},         {"-0", 0},
-        {"", 0},            {"-", 0},           {".", 0},         {"--5", 0},       {"5-3", 0.005},
-        {"5-3.", 5},        {"1.2.3", 1.2},     {"2.0004", 2.0004}, {"9.999995", 9.999995},
+        {"10.", 10},
+        {"10", 0.01},
+        {"10.5", 10.5},
+        {"100", 0.1},
+        {"1", 0.001},
+        {"12345", 12.345},
+        {"-2500", -2.5},
+        {"-.5", -0.5},
+        {"0", 0},
+        {"-0", 0},
+        {"", 0},
+        {"-", 0},
+        {".", 0},
+        {"--5", 0},
+        {"5-3", 0.005},
+        {"5-3.", 5},
+        {"1.2.3", 1.2},
+        {"2.0004", 2.0004},
+        {"9.999995", 9.999995},
         // typed start coordinates
-        {"+5", 0.005},      {"1e3", 1},         {"1.e3", 1000},   {"1.5e2", 150},   {"2D3", 2},
-        {"5e", 0.005},      {"5,", 0.005},      {"abc", 0},       {"1e3.", 1000},   {"1500", 1.5},
+        {"+5", 0.005},
+        {"1e3", 1},
+        {"1.e3", 1000},
+        {"1.5e2", 150},
+        {"2D3", 2},
+        {"5e", 0.005},
+        {"5,", 0.005},
+        {"abc", 0},
+        {"1e3.", 1000},
+        {"1500", 1.5},
         // saturation comes before the division
         {"1e400", DBL_MAX / 1000},
     };
@@ -162,22 +191,22 @@ TEST(RenderFixed, RoundsTo17DigitsThenHalfUp) {
     };
     const Case cases[] = {
         {10.5, 3, "10.500"},
-        {2.9996, 3, "3.000"},     // carry into the integer part
-        {1.0625, 3, "1.063"},     // a tie rounds up
+        {2.9996, 3, "3.000"},  // carry into the integer part
+        {1.0625, 3, "1.063"},  // a tie rounds up
         {0.3125, 3, "0.313"},
-        {-1.0625, 3, "-1.063"},   // away from zero
-        {0.1235, 3, "0.124"},     // 17-digit form 0.12350000000000000
-        {2.9995, 3, "2.999"},     // 17-digit form 2.9994999999999998
+        {-1.0625, 3, "-1.063"},  // away from zero
+        {0.1235, 3, "0.124"},    // 17-digit form 0.12350000000000000
+        {2.9995, 3, "2.999"},    // 17-digit form 2.9994999999999998
         {1.2345, 3, "1.234"},
         {-2.5, 3, "-2.500"},
-        {-0.0003, 0, "-0"},       // the sign stays
+        {-0.0003, 0, "-0"},  // the sign stays
         {-0.00005, 0, "-0"},
         {-0.0003, 3, "-0.000"},
         {0.0, 3, "0.000"},
-        {-0.0, 0, "0"},           // a zero never gets a sign
+        {-0.0, 0, "0"},  // a zero never gets a sign
         {9.999995, 0, "10"},
         {0.5, 0, "1"},
-        {0.49999999999999994, 0, "0"},  // 17-digit form 0.49999999999999994
+        {0.49999999999999994, 0, "0"},                        // 17-digit form 0.49999999999999994
         {18446744073709551616.0, 0, "18446744073709552000"},  // 2^64
         {1e13 + 0.0625, 3, "10000000000000.063"},
         {123456789012.3455, 3, "123456789012.346"},
@@ -235,8 +264,8 @@ TEST(WordForms, FollowTheAxisAndArcRules) {
         {"-1.0625", "X-1.063", "I-1.063"},
         {"0.1235", "X0.124", "I0.124"},
         {"2.9995", "X2.999", "I2.999"},
-        {"0.0005", "X0.001", "I0.001"},   // fraction exactly the double nearest 0.0005
-        {"0.99999", "X1.", "I1.000"},     // fraction exactly the double nearest 0.99999
+        {"0.0005", "X0.001", "I0.001"},  // fraction exactly the double nearest 0.0005
+        {"0.99999", "X1.", "I1.000"},    // fraction exactly the double nearest 0.99999
         {"0.00001", "X0", "I0."},
     };
     for (const Case& c : cases) {
@@ -251,7 +280,7 @@ TEST(WordForms, BoundariesOfTheAxisRule) {
     EXPECT_EQ(axis_word('X', std::nextafter(0.0001, 0.0)), "X0");
     EXPECT_EQ(axis_word('Y', std::nextafter(0.0005, 0.0)), "Y0.");
     EXPECT_EQ(axis_word('Z', std::nextafter(0.99999, 0.0)), "Z1.000");
-    EXPECT_EQ(axis_word('X', 5.0005), "X5.");  // its fraction is just below the double 0.0005
+    EXPECT_EQ(axis_word('X', 5.0005), "X5.");             // its fraction is just below the double 0.0005
     EXPECT_EQ(axis_word('X', 0.3 + -0.1 + -0.2), "X-0");  // a tiny negative sum
     EXPECT_EQ(axis_word('X', 18446744073709551616.0), "X18446744073709552000.");
     EXPECT_EQ(axis_word('X', DBL_MAX), "X17976931348623157" + std::string(292, '0') + ".");
@@ -265,7 +294,8 @@ TEST(Digits, WholeNumbersAndThousandthsAtEveryLengthBoundary) {
     // Each digit count, both sides of the eight-digit register path, and
     // the largest 64-bit value. write_three_decimals(t) is t / 1000 with
     // three decimals.
-    std::vector<std::uint64_t> cases = {0, 1, 7, 42, 505, 1000, 100100, 12345678, 87654321, 10000001, 18446744073709551615ULL};
+    std::vector<std::uint64_t> cases = {
+        0, 1, 7, 42, 505, 1000, 100100, 12345678, 87654321, 10000001, 18446744073709551615ULL};
     std::uint64_t power = 1;
     for (int digits = 1; digits <= 19; ++digits) {
         power *= 10;
@@ -289,10 +319,37 @@ TEST(ReadWordNumber, AgreesWithScanAndValueWhateverFollowsTheLine) {
     // may be read but never count. Digits and points in the slack must not
     // join the number.
     const std::string cases[] = {
-        "X1.902 Y2.403", "X-2.155", "X424", "X3458 ", "X0.138\n", "X12345678", "X123456789", "X1234567.1234567",
-        "X.5", "X5.", "X-", "X.", "X-.", "X-0", "X5-3", "X1.2.3", "X00000001.00000001", "X12345678.1234567",
-        "X99999999", "X-12.5Y", "X", "X7", "X.12345678", "X.1234567", "X-.123456789", "X1.1234567", "X12.1234567",
-        "X1234.5678-", "X-0.0", "X0.", "Y-.5",
+        "X1.902 Y2.403",
+        "X-2.155",
+        "X424",
+        "X3458 ",
+        "X0.138\n",
+        "X12345678",
+        "X123456789",
+        "X1234567.1234567",
+        "X.5",
+        "X5.",
+        "X-",
+        "X.",
+        "X-.",
+        "X-0",
+        "X5-3",
+        "X1.2.3",
+        "X00000001.00000001",
+        "X12345678.1234567",
+        "X99999999",
+        "X-12.5Y",
+        "X",
+        "X7",
+        "X.12345678",
+        "X.1234567",
+        "X-.123456789",
+        "X1.1234567",
+        "X12.1234567",
+        "X1234.5678-",
+        "X-0.0",
+        "X0.",
+        "Y-.5",
     };
     for (const std::string& c : cases) {
         for (const char* slack : {"00000000000000000000000000000000", "................................",

@@ -5,6 +5,8 @@
 // lines, CR LF and lone CR, blank lines, a last line without LF, lines
 // longer than the walk takes, and runs that nearly fill the output block.
 
+#include "conversion/ordinary_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +16,6 @@
 
 #include "conversion/body_pass.h"
 #include "conversion/line_facts.h"
-#include "conversion/ordinary_line.h"
 
 using namespace ncabs;
 
@@ -22,11 +23,12 @@ namespace {
 
 // Tokens of ordinary motion lines, and tokens that send a line the full
 // route or test the walk's edges.
-const char* const kOrdinaryTokens[] = {"X", "Y", "Z", "I", "J", "R", "N10", "F800", " ", " ", "G01", "G91", "G02",
-                                       "1.5", "-2.25", "100", "12345678", ".5", "-.001", "3.", "99999.9995", "(ROUGH)"};
+const char* const kOrdinaryTokens[] = {"X",        "Y",  "Z",     "I",   "J",          "R",      "N10",   "F800",
+                                       " ",        " ",  "G01",   "G91", "G02",        "1.5",    "-2.25", "100",
+                                       "12345678", ".5", "-.001", "3.",  "99999.9995", "(ROUGH)"};
 const char* const kWildTokens[] = {
-    "G91", "G90", "G9",  "G910", "G901", "G28", "G30", "G54", "G59", "G53", "G5", "G",   "K",  "(",    ")",
-    "(G91)", "(X)", "(G54", "-",  ".",    "0",   "7",   "1e3", "\r",  "H",   "[",  "g91", "M3", "\r\n", "\n",
+    "G91",   "G90", "G9",   "G910", "G901", "G28", "G30", "G54", "G59", "G53", "G5", "G",   "K",  "(",    ")",
+    "(G91)", "(X)", "(G54", "-",    ".",    "0",   "7",   "1e3", "\r",  "H",   "[",  "g91", "M3", "\r\n", "\n",
 };
 
 std::string random_program(std::mt19937_64& rng, std::size_t size) {

@@ -50,8 +50,8 @@ struct Checker {
             std::string got = fast(v, decimals);
             ++checked;
             if (got != want && faults++ < 10)
-                ADD_FAILURE() << "render_fixed(" << std::hexfloat << v << ", " << decimals << ") = " << got
-                              << ", want " << want;
+                ADD_FAILURE() << "render_fixed(" << std::hexfloat << v << ", " << decimals << ") = " << got << ", want "
+                              << want;
         }
     }
 };

@@ -24,9 +24,13 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-void TempDir::write(const std::string& name, const std::string& bytes) const { write_file(path_ / name, bytes); }
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+    write_file(path_ / name, bytes);
+}
 
-std::string TempDir::read(const std::string& name) const { return read_file(path_ / name); }
+std::string TempDir::read(const std::string& name) const {
+    return read_file(path_ / name);
+}
 
 bool TempDir::exists(const std::string& name) const {
     std::error_code ec;
@@ -48,8 +52,10 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
 std::string shell_quote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -63,14 +69,18 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
-std::string console_text(const std::string& text) { return kToolsOnWindows ? crlf(text) : text; }
+std::string console_text(const std::string& text) {
+    return kToolsOnWindows ? crlf(text) : text;
+}
 
 std::string report_text(const std::string& console) {
     if (!kToolsOnWindows) return console;
     std::string text;
     for (std::size_t i = 0; i < console.size(); ++i) {
-        if (console[i] == '\r' && i + 1 < console.size() && console[i + 1] == '\n') ++i;
-        else if (console[i] == '\n') ADD_FAILURE() << "a LF without CR at " << i << " of the console text:\n" << console;
+        if (console[i] == '\r' && i + 1 < console.size() && console[i + 1] == '\n')
+            ++i;
+        else if (console[i] == '\n')
+            ADD_FAILURE() << "a LF without CR at " << i << " of the console text:\n" << console;
         text += console[i];
     }
     return text;
@@ -85,9 +95,8 @@ ToolRun run_binary(const char* binary, const TempDir& dir, const std::string& ar
     TempDir io;
     io.write("stdin", input.bytes);
     std::string command = "cd " + shell_quote(dir.path().string()) + " && " + prefix + shell_quote(binary) + " " +
-                          args + (input.closed ? " <&-" : " < " + shell_quote((io / "stdin").string())) +
-                          " > " + shell_quote((io / "stdout").string()) + " 2> " +
-                          shell_quote((io / "stderr").string());
+                          args + (input.closed ? " <&-" : " < " + shell_quote((io / "stdin").string())) + " > " +
+                          shell_quote((io / "stdout").string()) + " 2> " + shell_quote((io / "stderr").string());
     int raw = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

@@ -26,9 +26,9 @@ class TempDir {
 };
 
 struct ToolRun {
-    int status = -1;        // exit status, 0..255
-    std::string console;    // everything written to standard output
-    std::string errors;     // everything written to standard error (always empty)
+    int status = -1;      // exit status, 0..255
+    std::string console;  // everything written to standard output
+    std::string errors;   // everything written to standard error (always empty)
 };
 
 // Standard input of a run: bytes fed to it, or closed altogether.
@@ -39,8 +39,7 @@ struct Stdin {
 
 // Runs ncabs in dir with the shell-quoted arguments args. A prefix, such
 // as a timing command, stands in front of the binary.
-ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input = {},
-                 const std::string& prefix = "");
+ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input = {}, const std::string& prefix = "");
 
 // Runs ncabs-check in dir the same way. Its report comes back with LF line
 // ends, read by report_text().

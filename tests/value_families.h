@@ -75,7 +75,7 @@ void for_each_boundary_value(Check&& check) {
                                  1e-5,
                                  0.5,
                                  1.0,
-                                 1e12,  // below it a 17-digit scientific rendering gives the same digits
+                                 1e12,                 // below it a 17-digit scientific rendering gives the same digits
                                  4503599627370496.0};  // 2^52: the last doubles with a fraction
     for (double b : boundaries) {
         for (int u = -8; u <= 8; ++u) {

@@ -37,23 +37,32 @@ struct Command {
 };
 
 constexpr std::uint32_t kAxisLetterBits = 1u << ('X' - 'A') | 1u << ('Y' - 'A') | 1u << ('Z' - 'A') |
-                                         1u << ('A' - 'A') | 1u << ('B' - 'A') | 1u << ('C' - 'A');
+                                          1u << ('A' - 'A') | 1u << ('B' - 'A') | 1u << ('C' - 'A');
 constexpr std::uint32_t kUnfollowedAxisBits = 1u << ('U' - 'A') | 1u << ('V' - 'A') | 1u << ('W' - 'A');
 
 // The axis of a letter, or -1.
 int axis_of(char letter) {
     switch (letter) {
-    case 'X': return 0;
-    case 'Y': return 1;
-    case 'Z': return 2;
-    case 'A': return 3;
-    case 'B': return 4;
-    case 'C': return 5;
-    default: return -1;
+        case 'X':
+            return 0;
+        case 'Y':
+            return 1;
+        case 'Z':
+            return 2;
+        case 'A':
+            return 3;
+        case 'B':
+            return 4;
+        case 'C':
+            return 5;
+        default:
+            return -1;
     }
 }
 
-bool is_rotary(int axis) { return axis >= 3 && axis <= 5; }
+bool is_rotary(int axis) {
+    return axis >= 3 && axis <= 5;
+}
 
 bool gather(Simulator& sim, Command& command) {
     for (int i = 0; i < sim.block.count; ++i) {
@@ -91,7 +100,9 @@ bool gather(Simulator& sim, Command& command) {
     return true;
 }
 
-double length_scale(const Simulator& sim) { return sim.inch ? kInch : 1.0; }
+double length_scale(const Simulator& sim) {
+    return sim.inch ? kInch : 1.0;
+}
 
 // The value of a dimension word of letter in millimetres (degrees for a
 // rotary axis): numbers without a point count 0.001 mm, 0.0001 in or
@@ -100,7 +111,8 @@ double dimension(Simulator& sim, const Command& command, char letter) {
     const WordNumber& n = command.of(letter);
     int axis = axis_of(letter);
     if (axis >= 0 && is_rotary(axis)) return number_value(n, 1000.0);
-    if (sim.inch && !n.point) note_cause(sim.causes, Cause::InchWithoutPoint, sim.line.number, sim.line.text, sim.line.length);
+    if (sim.inch && !n.point)
+        note_cause(sim.causes, Cause::InchWithoutPoint, sim.line.number, sim.line.text, sim.line.length);
     return number_value(n, sim.inch ? 10000.0 : 1000.0) * length_scale(sim);
 }
 
@@ -159,7 +171,9 @@ Motion& new_motion(Simulator& sim) {
     return sim.queue[sim.queued < 2 ? sim.queued++ : 1];
 }
 
-bool has_axis_words(const Command& command) { return (command.letters & kAxisLetterBits) != 0; }
+bool has_axis_words(const Command& command) {
+    return (command.letters & kAxisLetterBits) != 0;
+}
 
 // The target of the axis words under the distance mode: absolute words
 // from the program's zero, incremental ones from where the tool is.
@@ -285,7 +299,8 @@ void start_holes(Simulator& sim, const Command& command) {
         }
         if (repeats > 1) note_cause(sim.causes, Cause::CycleRepeat, sim.line.number, sim.line.text, sim.line.length);
     }
-    if (sim.incremental) note_cause(sim.causes, Cause::CycleIncremental, sim.line.number, sim.line.text, sim.line.length);
+    if (sim.incremental)
+        note_cause(sim.causes, Cause::CycleIncremental, sim.line.number, sim.line.text, sim.line.length);
 
     HoleJob& job = sim.holes;
     job = HoleJob{};
@@ -340,7 +355,9 @@ void next_hole(Simulator& sim, Motion& motion) {
     sim.moved = true;
 }
 
-void end_motion(Simulator& sim, Motion& motion) { frame_motion(sim, motion, MotionKind::End); }
+void end_motion(Simulator& sim, Motion& motion) {
+    frame_motion(sim, motion, MotionKind::End);
+}
 
 namespace {
 
@@ -440,11 +457,24 @@ bool is_neutral_code(int code) {
     // compensation act alike on both programs, and so do feed modes, path
     // modes and the cancel codes.
     switch (code) {
-    case 150: case 400: case 410: case 420: case 430: case 440: case 490: case 500: case 610: case 640:
-    case 670: case 690: case 940: case 950: case 911:
-        return true;
-    default:
-        return false;
+        case 150:
+        case 400:
+        case 410:
+        case 420:
+        case 430:
+        case 440:
+        case 490:
+        case 500:
+        case 610:
+        case 640:
+        case 670:
+        case 690:
+        case 940:
+        case 950:
+        case 911:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -518,49 +548,78 @@ void execute_block(Simulator& sim) {
     for (int i = 0; i < command.g_count; ++i) {
         int code = command.g[i];
         switch (code) {
-        case 0: case 10: case 20: case 30:
-            sim.motion = code / 10;
-            sim.cycle = 0;
-            sim.initial_level_set = false;
-            break;
-        case 170: case 180: case 190:
-            sim.plane = code / 10;
-            break;
-        case 200: sim.inch = true; break;
-        case 210: sim.inch = false; break;
-        case 900: sim.incremental = false; break;
-        case 910: sim.incremental = true; break;
-        case 980: sim.return_to_r = false; break;
-        case 990: sim.return_to_r = true; break;
-        case 540: case 550: case 560: case 570: case 580: case 590:
-            sim.work = code / 10 - 54;
-            if (sim.incremental && sim.moved)
-                note_cause(sim.causes, Cause::OffsetWhileIncremental, sim.line.number, sim.line.text, sim.line.length);
-            break;
-        case 800:
-            sim.cycle = 0;
-            sim.initial_level_set = false;
-            break;
-        case 40: case 100: case 280: case 300: case 520: case 530: case 920:
-            if (non_modal != 0) {
-                stop_simulation(sim, "two non-modal G codes in one block");
-                return;
-            }
-            non_modal = code;
-            break;
-        default:
-            if (is_cycle_code(code)) {
-                if (sim.cycle == 0) sim.initial_level_set = false;
-                sim.cycle = code;
-                cycle_code = true;
-            } else if (!is_neutral_code(code)) {
-                stop_simulation(sim, code == 650 || code == 660 ? "a macro call (G65, G66)"
-                                     : code == 160                ? "polar coordinates (G16)"
-                                     : code == 680                ? "coordinate rotation (G68)"
-                                     : code == 510                ? "scaling (G51)"
-                                                                  : "a G code the checker does not follow");
-                return;
-            }
+            case 0:
+            case 10:
+            case 20:
+            case 30:
+                sim.motion = code / 10;
+                sim.cycle = 0;
+                sim.initial_level_set = false;
+                break;
+            case 170:
+            case 180:
+            case 190:
+                sim.plane = code / 10;
+                break;
+            case 200:
+                sim.inch = true;
+                break;
+            case 210:
+                sim.inch = false;
+                break;
+            case 900:
+                sim.incremental = false;
+                break;
+            case 910:
+                sim.incremental = true;
+                break;
+            case 980:
+                sim.return_to_r = false;
+                break;
+            case 990:
+                sim.return_to_r = true;
+                break;
+            case 540:
+            case 550:
+            case 560:
+            case 570:
+            case 580:
+            case 590:
+                sim.work = code / 10 - 54;
+                if (sim.incremental && sim.moved)
+                    note_cause(sim.causes, Cause::OffsetWhileIncremental, sim.line.number, sim.line.text,
+                               sim.line.length);
+                break;
+            case 800:
+                sim.cycle = 0;
+                sim.initial_level_set = false;
+                break;
+            case 40:
+            case 100:
+            case 280:
+            case 300:
+            case 520:
+            case 530:
+            case 920:
+                if (non_modal != 0) {
+                    stop_simulation(sim, "two non-modal G codes in one block");
+                    return;
+                }
+                non_modal = code;
+                break;
+            default:
+                if (is_cycle_code(code)) {
+                    if (sim.cycle == 0) sim.initial_level_set = false;
+                    sim.cycle = code;
+                    cycle_code = true;
+                } else if (!is_neutral_code(code)) {
+                    stop_simulation(sim, code == 650 || code == 660 ? "a macro call (G65, G66)"
+                                         : code == 160              ? "polar coordinates (G16)"
+                                         : code == 680              ? "coordinate rotation (G68)"
+                                         : code == 510              ? "scaling (G51)"
+                                                                    : "a G code the checker does not follow");
+                    return;
+                }
         }
     }
     // A G91 set on this very block counts for a work offset selected on it.
@@ -575,33 +634,45 @@ void execute_block(Simulator& sim) {
     }
     update_origin(sim);
     switch (non_modal) {
-    case 40: dwell(sim, command); break;
-    case 100: set_offset(sim, command); break;
-    case 280: reference_return(sim, command, 0); break;
-    case 300: {
-        long p = 2;
-        if (command.has('P') && (!whole_number(command.of('P'), p) || p < 2 || p > 4)) {
-            stop_simulation(sim, "a G30 with a P other than 2 to 4");
-            return;
-        }
-        reference_return(sim, command, static_cast<int>(p) - 1);
-        break;
-    }
-    case 520: local_offset(sim, command); break;
-    case 530: machine_move(sim, command); break;
-    case 920: set_coordinates(sim, command); break;
-    default:
-        if (sim.cycle != 0) {
-            if (cycle_code || has_axis_words(command) || command.has('R')) start_holes(sim, command);
-        } else if (has_axis_words(command)) {
-            Point target[kDataSets];
-            axis_targets(sim, command, target);
-            if (sim.motion >= 2) {
-                move_arc(sim, command, target);
-            } else {
-                move_straight(sim, target, sim.motion == 0 ? MotionKind::Rapid : MotionKind::Feed);
+        case 40:
+            dwell(sim, command);
+            break;
+        case 100:
+            set_offset(sim, command);
+            break;
+        case 280:
+            reference_return(sim, command, 0);
+            break;
+        case 300: {
+            long p = 2;
+            if (command.has('P') && (!whole_number(command.of('P'), p) || p < 2 || p > 4)) {
+                stop_simulation(sim, "a G30 with a P other than 2 to 4");
+                return;
             }
+            reference_return(sim, command, static_cast<int>(p) - 1);
+            break;
         }
+        case 520:
+            local_offset(sim, command);
+            break;
+        case 530:
+            machine_move(sim, command);
+            break;
+        case 920:
+            set_coordinates(sim, command);
+            break;
+        default:
+            if (sim.cycle != 0) {
+                if (cycle_code || has_axis_words(command) || command.has('R')) start_holes(sim, command);
+            } else if (has_axis_words(command)) {
+                Point target[kDataSets];
+                axis_targets(sim, command, target);
+                if (sim.motion >= 2) {
+                    move_arc(sim, command, target);
+                } else {
+                    move_straight(sim, target, sim.motion == 0 ? MotionKind::Rapid : MotionKind::Feed);
+                }
+            }
     }
     if (sim.state != RunState::Running) return;
 

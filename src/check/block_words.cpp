@@ -8,10 +8,18 @@ namespace {
 
 constexpr int kMaxSignificantDigits = 18;  // an integer of them fits 64 bits exactly
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Words of the macro language that start with a letter followed by a
 // letter: a control reads such a block as a statement, not as words.
@@ -20,9 +28,9 @@ bool starts_macro_keyword(const char* p, const char* end) {
         const char* text;
         std::size_t length;
     };
-    static constexpr Keyword kKeywords[] = {{"GOTO", 4}, {"IF", 2},    {"WHILE", 5}, {"DO", 2},    {"END", 3},
-                                            {"THEN", 4}, {"EQ", 2},    {"NE", 2},    {"GT", 2},    {"LT", 2},
-                                            {"GE", 2},   {"LE", 2},    {"AND", 3},   {"OR", 2},    {"XOR", 3},
+    static constexpr Keyword kKeywords[] = {{"GOTO", 4},  {"IF", 2},    {"WHILE", 5}, {"DO", 2},    {"END", 3},
+                                            {"THEN", 4},  {"EQ", 2},    {"NE", 2},    {"GT", 2},    {"LT", 2},
+                                            {"GE", 2},    {"LE", 2},    {"AND", 3},   {"OR", 2},    {"XOR", 3},
                                             {"POPEN", 5}, {"PCLOS", 5}, {"DPRNT", 5}, {"BPRNT", 5}, {"SETVN", 5}};
     for (const Keyword& keyword : kKeywords) {
         if (static_cast<std::size_t>(end - p) < keyword.length) continue;
@@ -181,8 +189,9 @@ void read_block(const char* text, std::size_t length, Block& block) {
         }
         if (c == ':') c = 'O';  // the program number of ISO tapes
         if (!is_letter(c)) {
-            block.unreadable = is_digit(c) || c == '.' || c == '-' || c == '+' ? "a number without a letter"
-                                                                                  : "a character that is no part of a word";
+            block.unreadable = is_digit(c) || c == '.' || c == '-' || c == '+'
+                                   ? "a number without a letter"
+                                   : "a character that is no part of a word";
             return;
         }
         if (c != upper(c)) block.notes |= NoteLowerCase;
@@ -215,7 +224,7 @@ void read_block(const char* text, std::size_t length, Block& block) {
 }
 
 double number_value(const WordNumber& number, double increments_per_unit) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     double digits = static_cast<double>(number.digits);
     double value = digits / (number.point ? kPowersOfTen[number.decimals] : increments_per_unit);

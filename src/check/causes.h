@@ -30,7 +30,7 @@ inline constexpr std::size_t kCauseTextLength = 48;
 struct CauseEvent {
     Cause cause = Cause::DwellWithX;
     long line = 0;
-    long sequence = 0;  // how many causes were noted before it
+    long sequence = 0;                 // how many causes were noted before it
     char text[kCauseTextLength] = {};  // the block, shortened
 };
 
@@ -40,9 +40,9 @@ struct CauseEvent {
 struct CauseLog {
     static constexpr int kKept = 32;
     CauseEvent events[kKept];
-    int count = 0;      // events held, at most kKept
-    int next = 0;       // where the next one goes
-    long noted = 0;     // causes noted in all
+    int count = 0;   // events held, at most kKept
+    int next = 0;    // where the next one goes
+    long noted = 0;  // causes noted in all
 };
 
 // Notes a cause met at line, whose block text is [text, text + length).

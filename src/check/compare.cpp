@@ -27,7 +27,9 @@ struct Stream {
     long given = 0;  // motions pulled
 };
 
-const Motion& at(const Stream& s, int i) { return s.ring[(s.head + i) % kBuffered]; }
+const Motion& at(const Stream& s, int i) {
+    return s.ring[(s.head + i) % kBuffered];
+}
 
 void pop(Stream& s, int n) {
     s.head = (s.head + n) % kBuffered;
@@ -49,12 +51,18 @@ struct Comparer {
 
 const char* kind_name(MotionKind kind) {
     switch (kind) {
-    case MotionKind::Rapid: return "a rapid move";
-    case MotionKind::Feed: return "a feed move";
-    case MotionKind::Arc: return "an arc";
-    case MotionKind::Hole: return "a hole";
-    case MotionKind::Dwell: return "a dwell";
-    case MotionKind::End: return "the end of the program";
+        case MotionKind::Rapid:
+            return "a rapid move";
+        case MotionKind::Feed:
+            return "a feed move";
+        case MotionKind::Arc:
+            return "an arc";
+        case MotionKind::Hole:
+            return "a hole";
+        case MotionKind::Dwell:
+            return "a dwell";
+        case MotionKind::End:
+            return "the end of the program";
     }
     return "";
 }
@@ -142,9 +150,13 @@ void fill(Comparer& c, Stream& s) {
     s.sim->new_notes = 0;
 }
 
-const char* number_format(const Motion& m) { return m.unit == 1.0 ? "%.3f" : "%.4f"; }
+const char* number_format(const Motion& m) {
+    return m.unit == 1.0 ? "%.3f" : "%.4f";
+}
 
-void print_value(std::FILE* out, const Motion& m, double value) { std::fprintf(out, number_format(m), value); }
+void print_value(std::FILE* out, const Motion& m, double value) {
+    std::fprintf(out, number_format(m), value);
+}
 
 bool depends_on_data(const double shift[kDataSets][kAxes + 6], double tolerance) {
     for (int i = 0; i < kAxes + 6; ++i)
@@ -179,7 +191,8 @@ void print_difference(Comparer& c, const Motion& a, const Motion& b, const doubl
                      conv, b.line);
         return;
     }
-    if (a.kind == MotionKind::Arc && (a.clockwise != b.clockwise || a.plane != b.plane || a.full_circle != b.full_circle)) {
+    if (a.kind == MotionKind::Arc &&
+        (a.clockwise != b.clockwise || a.plane != b.plane || a.full_circle != b.full_circle)) {
         std::fprintf(out, "arc differs: %s %s in G%d in the original, %s %s in G%d in %s:%ld\n",
                      a.full_circle ? "a full" : "a", a.clockwise ? "clockwise arc" : "counter-clockwise arc", a.plane,
                      b.full_circle ? "a full" : "a", b.clockwise ? "clockwise arc" : "counter-clockwise arc", b.plane,
@@ -228,8 +241,8 @@ void print_difference(Comparer& c, const Motion& a, const Motion& b, const doubl
             if (std::fabs(shift[set][kCentreFirst + k]) <= 2 * tol) continue;
             int axis = k == 0 ? first_axis : second_axis;
             std::snprintf(label, sizeof label, "centre %c", kAxisLetters[axis]);
-            item(label, ma[kCentreFirst + k] - origin[axis], ma[kCentreFirst + k] + shift[set][kCentreFirst + k] - origin[axis],
-                 shift[set][kCentreFirst + k]);
+            item(label, ma[kCentreFirst + k] - origin[axis],
+                 ma[kCentreFirst + k] + shift[set][kCentreFirst + k] - origin[axis], shift[set][kCentreFirst + k]);
         }
     }
     if (a.kind == MotionKind::Hole) {
@@ -242,8 +255,9 @@ void print_difference(Comparer& c, const Motion& a, const Motion& b, const doubl
         }
     }
     if (depends_on_data(shift, tol)) {
-        std::fprintf(out, ", with sample machine data: it depends on the work offsets, reference points or machine "
-                          "origin, which neither program holds");
+        std::fprintf(out,
+                     ", with sample machine data: it depends on the work offsets, reference points or machine "
+                     "origin, which neither program holds");
     }
     std::fprintf(out, "\n");
 }
@@ -257,7 +271,8 @@ void open_finding(Comparer& c, const Motion& a, const Motion& b, const double sh
     c.open_cause_sequence = c.open_cause != nullptr ? c.open_cause->sequence : -1;
     ++c.result.findings;
     if (c.result.first_line == 0) c.result.first_line = a.line;
-    if (c.setup.observer.finding != nullptr) c.setup.observer.finding(c.setup.observer.context, c.result.findings, a, b);
+    if (c.setup.observer.finding != nullptr)
+        c.setup.observer.finding(c.setup.observer.context, c.result.findings, a, b);
     if (c.result.findings > kListedFindings) {
         if (c.result.findings == kListedFindings + 1)
             std::fprintf(c.setup.out, "%s: more than %ld differences; the rest are counted, not listed\n",
@@ -324,11 +339,13 @@ void report_unmatched(Comparer& c, const Motion& motion, bool in_original, const
     if (c.result.findings > kListedFindings) return;
     std::FILE* out = c.setup.out;
     if (in_original) {
-        std::fprintf(out, "%s:%ld: motion missing: %s of the original has no counterpart in %s (whose line %ld comes next)\n",
-                     c.setup.original_name, motion.line, kind_name(motion.kind), c.setup.converted_name, next_other.line);
+        std::fprintf(
+            out, "%s:%ld: motion missing: %s of the original has no counterpart in %s (whose line %ld comes next)\n",
+            c.setup.original_name, motion.line, kind_name(motion.kind), c.setup.converted_name, next_other.line);
     } else {
         std::fprintf(out, "%s:%ld: extra motion: %s:%ld makes %s that the original does not make\n",
-                     c.setup.original_name, next_other.line, c.setup.converted_name, motion.line, kind_name(motion.kind));
+                     c.setup.original_name, next_other.line, c.setup.converted_name, motion.line,
+                     kind_name(motion.kind));
     }
     print_note(c, a, false);
 }
@@ -408,7 +425,8 @@ void report_rest(Comparer& c) {
     }
     if (c.result.findings > kListedFindings) return;
     if (original_goes_on) {
-        std::fprintf(c.setup.out, "%s:%ld: the converted program has ended; the original goes on with %ld more motion%s\n",
+        std::fprintf(c.setup.out,
+                     "%s:%ld: the converted program has ended; the original goes on with %ld more motion%s\n",
                      c.setup.original_name, original_line, count, count == 1 ? "" : "s");
     } else {
         std::fprintf(c.setup.out, "%s:%ld: the original has ended; %s:%ld goes on with %ld more motion%s\n",

@@ -24,23 +24,23 @@ struct MotionObserver {
 };
 
 struct CompareResult {
-    long motions = 0;            // motions of the original compared (moves, holes, dwells)
-    long moves = 0;              // straight moves and arcs among them
+    long motions = 0;  // motions of the original compared (moves, holes, dwells)
+    long moves = 0;    // straight moves and arcs among them
     long holes = 0;
-    long findings = 0;           // differences reported
-    long differing = 0;          // motions that differ, counted findings included
-    long first_line = 0;         // the original's line of the first finding
-    double largest = 0.0;        // the largest difference within tolerance, in the original's unit
-    bool complete = true;        // both programs were compared to their ends
-    bool needs_start = false;    // the original sets no start and none was given
+    long findings = 0;         // differences reported
+    long differing = 0;        // motions that differ, counted findings included
+    long first_line = 0;       // the original's line of the first finding
+    double largest = 0.0;      // the largest difference within tolerance, in the original's unit
+    bool complete = true;      // both programs were compared to their ends
+    bool needs_start = false;  // the original sets no start and none was given
 };
 
 struct CompareSetup {
     const char* original_name = "";
     const char* converted_name = "";
-    double tolerance = 0.0006;   // in the original program's unit
-    std::FILE* out = stdout;     // the report
-    MotionObserver observer;     // the picture, when one is drawn
+    double tolerance = 0.0006;  // in the original program's unit
+    std::FILE* out = stdout;    // the report
+    MotionObserver observer;    // the picture, when one is drawn
 };
 
 // Runs both simulations to their ends (or to where one stops) and reports.

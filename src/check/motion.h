@@ -31,25 +31,25 @@ enum class MotionKind : unsigned char {
 
 struct Motion {
     MotionKind kind = MotionKind::End;
-    long line = 0;                // the line of the block in its file
-    long causes = 0;              // causes noted in its program when it was made
-    double unit = 1.0;            // millimetres to the program's unit of length then in force
-    Point end[kDataSets];         // where the tool is afterwards
-    Point origin[kDataSets];      // the program's zero, in machine coordinates
+    long line = 0;            // the line of the block in its file
+    long causes = 0;          // causes noted in its program when it was made
+    double unit = 1.0;        // millimetres to the program's unit of length then in force
+    Point end[kDataSets];     // where the tool is afterwards
+    Point origin[kDataSets];  // the program's zero, in machine coordinates
     // Arcs.
-    int plane = 17;               // 17, 18 or 19
+    int plane = 17;  // 17, 18 or 19
     bool clockwise = false;
     bool full_circle = false;
-    bool by_radius = false;       // given by R, not by I, J, K
-    double radius = 0.0;          // R as written, in millimetres
+    bool by_radius = false;            // given by R, not by I, J, K
+    double radius = 0.0;               // R as written, in millimetres
     double centre[kDataSets][2] = {};  // the centre on the plane's two axes
     // Holes.
-    int cycle = 0;                // G73, G74, G76 or G81 to G89, as ten times the number
-    int repeat = 0;               // 1 for the first hole of its block, 2 for its first repeat...
+    int cycle = 0;   // G73, G74, G76 or G81 to G89, as ten times the number
+    int repeat = 0;  // 1 for the first hole of its block, 2 for its first repeat...
     double r_level[kDataSets] = {};
     double bottom[kDataSets] = {};
     double initial_level[kDataSets] = {};  // the Z where the cycles began
-    double peck = 0.0;            // Q, in millimetres
+    double peck = 0.0;                     // Q, in millimetres
     // Dwells, and the dwell of a hole.
     double seconds = 0.0;
 };

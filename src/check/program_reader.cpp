@@ -75,8 +75,8 @@ bool read_program_line(ProgramReader& reader, ProgramLine& line) {
         const unsigned char* start = reader.block + reader.pos;
         std::size_t available = reader.end - reader.pos;
         const void* lf = std::memchr(start, '\n', available);
-        std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start)
-                                         : available;
+        std::size_t take =
+            lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) : available;
         append(line, start, take);
         reader.pos += take;
         if (lf != nullptr) {

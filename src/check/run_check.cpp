@@ -34,7 +34,9 @@ const char* const kHelp =
     "Exit status: 0 the same toolpath, 1 differences, 2 not checked in full (a\n"
     "usage error, an unreadable file, or a construct the checker does not follow).\n";
 
-bool is_option(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
+bool is_option(const char* arg, const char* name) {
+    return std::strcmp(arg, name) == 0;
+}
 
 bool read_start(const char* text, StartPosition& start) {
     const char* p = text;
@@ -169,8 +171,7 @@ int run_check(const CheckOptions& options, std::FILE* out) {
     return status;
 }
 
-int check_programs(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options,
-                   std::FILE* out) {
+int check_programs(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options, std::FILE* out) {
     auto original = std::make_unique<Simulator>();
     auto converted = std::make_unique<Simulator>();
     start_simulation(*original, original_file, options.original, options.start);

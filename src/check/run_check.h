@@ -11,9 +11,9 @@ namespace ncabs::check {
 struct CheckOptions {
     const char* original = nullptr;
     const char* converted = nullptr;
-    const char* plot = nullptr;     // the SVG file to write, or none
+    const char* plot = nullptr;  // the SVG file to write, or none
     StartPosition start;
-    double tolerance = 0.0006;      // in the original program's unit
+    double tolerance = 0.0006;  // in the original program's unit
     long long block_limit = kDefaultBlockLimit;
 };
 

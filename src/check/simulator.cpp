@@ -4,7 +4,9 @@ namespace ncabs::check {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // The number of the first word of a line, when that word has the letter
 // (either case; ":" counts as "O"); false for any other line.
@@ -38,7 +40,8 @@ void note_reading(Simulator& sim) {
     for (int kind = 0; kind < 5; ++kind) {
         unsigned bit = 1u << kind;
         if ((sim.block.notes & bit) == 0) continue;
-        if (bit != NoteBlockDelete) note_cause(sim.causes, kNoteCause[kind], sim.line.number, sim.line.text, sim.line.length);
+        if (bit != NoteBlockDelete)
+            note_cause(sim.causes, kNoteCause[kind], sim.line.number, sim.line.text, sim.line.length);
         if ((sim.notes_seen & bit) != 0) continue;
         sim.notes_seen |= bit;
         sim.new_notes |= bit;

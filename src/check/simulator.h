@@ -50,7 +50,7 @@ struct MachineState {
 struct CallFrame {
     std::uint64_t return_offset = 0;  // the line after the call
     long return_line = 0;
-    std::uint64_t start_offset = 0;   // the first line of the called program
+    std::uint64_t start_offset = 0;  // the first line of the called program
     long start_line = 0;
     long repeats_left = 0;
 };
@@ -74,9 +74,9 @@ struct HoleJob {
     long holes_left = 0;
     long holes_made = 0;
     bool incremental = false;
-    double step[kDataSets][2] = {};     // X and Y of each repeat in G91
-    double target[kDataSets][2] = {};   // X and Y of each hole in G90
-    bool moves_xy[2] = {};              // whether X, Y were given
+    double step[kDataSets][2] = {};    // X and Y of each repeat in G91
+    double target[kDataSets][2] = {};  // X and Y of each hole in G90
+    bool moves_xy[2] = {};             // whether X, Y were given
     double r_level[kDataSets] = {};
     double bottom[kDataSets] = {};
     long line = 0;
@@ -109,11 +109,11 @@ struct Simulator {
     double initial_level[kDataSets] = {};
 
     MachineState machine[kDataSets];
-    Point origin[kDataSets];   // the program's zero, worked out once per block
+    Point origin[kDataSets];  // the program's zero, worked out once per block
     HoleJob holes;
-    Motion queue[2];           // motions of a block beyond its first
+    Motion queue[2];  // motions of a block beyond its first
     int queued = 0;
-    Motion* out = nullptr;     // where the block's first motion goes
+    Motion* out = nullptr;  // where the block's first motion goes
     bool out_filled = false;
 
     CallFrame frames[kMaxCallDepth];

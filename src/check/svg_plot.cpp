@@ -32,8 +32,7 @@ void widen(Plot& plot, const float p[3]) {
 }
 
 void to_frame(const Plot& plot, const Point& machine, float out[3]) {
-    for (int i = 0; i < 3; ++i)
-        out[i] = static_cast<float>((machine.v[i] - plot.frame_origin.v[i]) / plot.unit);
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>((machine.v[i] - plot.frame_origin.v[i]) / plot.unit);
 }
 
 // Drops every other segment kept and keeps half as many from now on.
@@ -147,20 +146,34 @@ View make_view(const Plot& plot, int which) {
     return view;
 }
 
-double screen_x(const View& view, double h) { return view.left + view.pad_h + (h - view.low_h) * view.scale; }
-double screen_y(const View& view, double v) { return view.top + kPanel - view.pad_v - (v - view.low_v) * view.scale; }
+double screen_x(const View& view, double h) {
+    return view.left + view.pad_h + (h - view.low_h) * view.scale;
+}
+double screen_y(const View& view, double v) {
+    return view.top + kPanel - view.pad_v - (v - view.low_v) * view.scale;
+}
 
 void write_escaped(std::FILE* out, const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
         switch (*p) {
-        case '&': std::fputs("&amp;", out); break;
-        case '<': std::fputs("&lt;", out); break;
-        case '>': std::fputs("&gt;", out); break;
-        case '"': std::fputs("&quot;", out); break;
-        case '\'': std::fputs("&apos;", out); break;
-        default:
-            // Control bytes have no place in XML; a name never needs them.
-            if (static_cast<unsigned char>(*p) >= 0x20) std::fputc(*p, out);
+            case '&':
+                std::fputs("&amp;", out);
+                break;
+            case '<':
+                std::fputs("&lt;", out);
+                break;
+            case '>':
+                std::fputs("&gt;", out);
+                break;
+            case '"':
+                std::fputs("&quot;", out);
+                break;
+            case '\'':
+                std::fputs("&apos;", out);
+                break;
+            default:
+                // Control bytes have no place in XML; a name never needs them.
+                if (static_cast<unsigned char>(*p) >= 0x20) std::fputc(*p, out);
         }
     }
 }
@@ -235,8 +248,8 @@ void write_segment(std::FILE* out, const View& view, const PlotSegment& s, int p
         write_title(out, name, s.line);
         std::fprintf(out, "</path>\n");
         if (view.vertical == 1) {
-            std::fprintf(out, "<circle class=\"%s\" cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\">", cls,
-                         screen_x(view, s.to[0]), screen_y(view, s.to[1]));
+            std::fprintf(out, "<circle class=\"%s\" cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\">", cls, screen_x(view, s.to[0]),
+                         screen_y(view, s.to[1]));
         } else {
             std::fprintf(out, "<path class=\"%s\" d=\"M%.2f %.2f L%.2f %.2f\">", cls, screen_x(view, s.to[0]),
                          screen_y(view, s.r_level), screen_x(view, s.to[0]), screen_y(view, s.bottom));
@@ -312,9 +325,9 @@ bool write_plot(const Plot& plot, const char* path, const char* original_name, c
     for (int which = 0; which < 2; ++which) {
         View view = make_view(plot, which);
         // Everything of a view stays within its panel.
-        std::fprintf(out,
-                     "<clipPath id=\"panel%d\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/></clipPath>\n",
-                     which, view.left, view.top, kPanel, kPanel);
+        std::fprintf(
+            out, "<clipPath id=\"panel%d\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/></clipPath>\n",
+            which, view.left, view.top, kPanel, kPanel);
         std::fprintf(out, "<g id=\"%s\">\n", which == 0 ? "top-view" : "side-view");
         std::fprintf(out, "<rect class=\"frame\" x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/>\n", view.left,
                      view.top, kPanel, kPanel);
@@ -329,8 +342,9 @@ bool write_plot(const Plot& plot, const char* path, const char* original_name, c
         for (int i = 0; i < plot.marker_count; ++i) {
             const PlotMarker& m = plot.markers[i];
             double x = screen_x(view, m.at[view.horizontal]), y = screen_y(view, m.at[view.vertical]);
-            std::fprintf(out, "<circle class=\"mark\" cx=\"%.2f\" cy=\"%.2f\" r=\"9\"><title>difference %ld</title></circle>"
-                              "<text class=\"marktext\" x=\"%.2f\" y=\"%.2f\">%ld</text>\n",
+            std::fprintf(out,
+                         "<circle class=\"mark\" cx=\"%.2f\" cy=\"%.2f\" r=\"9\"><title>difference %ld</title></circle>"
+                         "<text class=\"marktext\" x=\"%.2f\" y=\"%.2f\">%ld</text>\n",
                          x, y, m.number, x + 11.0, y - 8.0, m.number);
         }
         std::fprintf(out, "</g>\n");
@@ -339,10 +353,11 @@ bool write_plot(const Plot& plot, const char* path, const char* original_name, c
     }
     double y = kPanelTop + kPanel + 50.0;
     if (plot.thinned) {
-        std::fprintf(out,
-                     "<text x=\"30\" y=\"%.0f\">Thinned for drawing: %d of %ld motions of the original and %d of %ld of "
-                     "the converted program are drawn; every motion was compared.</text>\n",
-                     y, plot.count[0], plot.seen[0], plot.count[1], plot.seen[1]);
+        std::fprintf(
+            out,
+            "<text x=\"30\" y=\"%.0f\">Thinned for drawing: %d of %ld motions of the original and %d of %ld of "
+            "the converted program are drawn; every motion was compared.</text>\n",
+            y, plot.count[0], plot.seen[0], plot.count[1], plot.seen[1]);
         y += 18.0;
     }
     if (plot.markers_left_out > 0)

@@ -19,7 +19,7 @@ inline constexpr int kPlotMarkers = 200;
 struct PlotSegment {
     long line = 0;
     MotionKind kind = MotionKind::Rapid;
-    bool thinned_out = false;      // stands for motions left out before it
+    bool thinned_out = false;  // stands for motions left out before it
     float from[3] = {};
     float to[3] = {};
     // Arcs.
@@ -40,15 +40,15 @@ struct PlotMarker {
 struct Plot {
     PlotSegment segments[2][kPlotSegments];
     int count[2] = {};
-    long stride[2] = {1, 1};    // every stride-th motion is kept
-    long seen[2] = {};          // motions given
+    long stride[2] = {1, 1};  // every stride-th motion is kept
+    long seen[2] = {};        // motions given
     bool thinned = false;
-    float last[2][3] = {};      // where each program's tool is
+    float last[2][3] = {};  // where each program's tool is
     bool started[2] = {};
-    bool have_frame = false;    // the frame: the original's zero at its first motion
+    bool have_frame = false;  // the frame: the original's zero at its first motion
     Point frame_origin;
     double unit = 1.0;
-    float low[3] = {};          // bounds of everything given
+    float low[3] = {};  // bounds of everything given
     float high[3] = {};
     bool have_bounds = false;
     PlotMarker markers[kPlotMarkers];

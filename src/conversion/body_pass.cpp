@@ -14,8 +14,7 @@ namespace {
 // already copied): "G91" selects Incremental and gets the line G90 written
 // after it; then "G90" selects Absolute. Every X, Y and Z of the line,
 // comments included, then moves the position under the mode so left.
-void track_work_offset_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out,
-                            ConversionState& state) {
+void track_work_offset_line(const LineBuffer& line, const LineFacts& facts, OutputStream& out, ConversionState& state) {
     if (facts.g91) {
         state.mode = InputMode::Incremental;
         // The offset line keeps its G91 as the machine reads it; the G90

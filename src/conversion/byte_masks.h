@@ -25,11 +25,17 @@ inline std::uint64_t eight_characters(const char* p) {
 // The high bit of every zero byte of v is set, and possibly of a byte just
 // above one, through the borrow; no zero byte is missed, and the lowest
 // set bit always marks a zero byte.
-inline std::uint64_t zero_bytes(std::uint64_t v) { return (v - kEachByte) & ~v & kHighBits; }
+inline std::uint64_t zero_bytes(std::uint64_t v) {
+    return (v - kEachByte) & ~v & kHighBits;
+}
 
-inline std::uint64_t bytes_equal(std::uint64_t v, unsigned char c) { return zero_bytes(v ^ (kEachByte * c)); }
+inline std::uint64_t bytes_equal(std::uint64_t v, unsigned char c) {
+    return zero_bytes(v ^ (kEachByte * c));
+}
 
 // The index (0 to 7) of the first byte that a mask marks; the mask is not 0.
-inline int first_marked(std::uint64_t mask) { return std::countr_zero(mask) / 8; }
+inline int first_marked(std::uint64_t mask) {
+    return std::countr_zero(mask) / 8;
+}
 
 }  // namespace ncabs

@@ -25,7 +25,9 @@ struct ConversionState {
     Position position = {{0.0, 0.0, 0.0}};
 };
 
-inline int axis_index(char letter) { return letter - 'X'; }
+inline int axis_index(char letter) {
+    return letter - 'X';
+}
 
 // The mode step of a motion line and of a reference return: a "G91"
 // anywhere in the line selects Incremental, whatever else it holds; else a

@@ -18,19 +18,19 @@ enum class GEffect : unsigned char {
 // a line end or any other character in their place makes no G word.
 inline GEffect g_word_effect(char tens, char ones) {
     switch (tens) {
-    case '9':
-        if (ones == '0') return GEffect::SelectsAbsolute;
-        if (ones == '1') return GEffect::SelectsIncremental;
-        if (ones == '2') return GEffect::SetsPosition;
-        return GEffect::None;
-    case '5':
-        return ones >= '3' && ones <= '9' ? GEffect::WorkOffset : GEffect::None;
-    case '2':
-        return ones == '8' ? GEffect::ReferenceReturn : GEffect::None;
-    case '3':
-        return ones == '0' ? GEffect::ReferenceReturn : GEffect::None;
-    default:
-        return GEffect::None;
+        case '9':
+            if (ones == '0') return GEffect::SelectsAbsolute;
+            if (ones == '1') return GEffect::SelectsIncremental;
+            if (ones == '2') return GEffect::SetsPosition;
+            return GEffect::None;
+        case '5':
+            return ones >= '3' && ones <= '9' ? GEffect::WorkOffset : GEffect::None;
+        case '2':
+            return ones == '8' ? GEffect::ReferenceReturn : GEffect::None;
+        case '3':
+            return ones == '0' ? GEffect::ReferenceReturn : GEffect::None;
+        default:
+            return GEffect::None;
     }
 }
 

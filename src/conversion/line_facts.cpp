@@ -24,26 +24,26 @@ inline void note_character(LineFacts& facts, const unsigned char* s, std::size_t
     }
     if (c != 'G' || i + 2 >= length) return;
     switch (g_word_effect(static_cast<char>(s[i + 1]), static_cast<char>(s[i + 2]))) {
-    case GEffect::SelectsAbsolute:
-        facts.g90 = true;
-        break;
-    case GEffect::SelectsIncremental:
-        if (!facts.g91) {
-            facts.g91 = true;
-            facts.first_g91 = i;
-        }
-        break;
-    case GEffect::SetsPosition:
-        facts.g92 = true;
-        break;
-    case GEffect::ReferenceReturn:
-        facts.reference_return = true;
-        break;
-    case GEffect::WorkOffset:
-        facts.work_offset = true;
-        break;
-    case GEffect::None:
-        break;
+        case GEffect::SelectsAbsolute:
+            facts.g90 = true;
+            break;
+        case GEffect::SelectsIncremental:
+            if (!facts.g91) {
+                facts.g91 = true;
+                facts.first_g91 = i;
+            }
+            break;
+        case GEffect::SetsPosition:
+            facts.g92 = true;
+            break;
+        case GEffect::ReferenceReturn:
+            facts.reference_return = true;
+            break;
+        case GEffect::WorkOffset:
+            facts.work_offset = true;
+            break;
+        case GEffect::None:
+            break;
     }
 }
 

@@ -33,12 +33,18 @@ LineFacts scan_line_facts(const char* text, std::size_t length);
 // plain reference of the fast scan.
 LineFacts scan_line_facts_slowly(const char* text, std::size_t length);
 
-inline LineFacts scan_line_facts(const LineBuffer& line) { return scan_line_facts(line.text, line.length); }
+inline LineFacts scan_line_facts(const LineBuffer& line) {
+    return scan_line_facts(line.text, line.length);
+}
 
 // A comment line begins with "(".
-inline bool starts_comment_line(char first_character) { return first_character == '('; }
+inline bool starts_comment_line(char first_character) {
+    return first_character == '(';
+}
 
-inline bool is_comment_line(const LineBuffer& line) { return line.length > 0 && starts_comment_line(line.text[0]); }
+inline bool is_comment_line(const LineBuffer& line) {
+    return line.length > 0 && starts_comment_line(line.text[0]);
+}
 
 // The class of a body line, from its facts and its first character: a
 // motion line holds "G90", "G91", "X", "Y" or "Z"; holds none of "G28",

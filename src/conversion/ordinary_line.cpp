@@ -20,7 +20,9 @@ constexpr std::size_t kRoomBeforeWord = kWordRoom + kOrdinaryLengthLimit + 2;
 
 // Whether a G word needs the line's facts: one that selects a mode, or one
 // that exempts the line. G92 and all others are plain to the walk.
-bool needs_facts(GEffect effect) { return effect != GEffect::None && effect != GEffect::SetsPosition; }
+bool needs_facts(GEffect effect) {
+    return effect != GEffect::None && effect != GEffect::SetsPosition;
+}
 
 // The number of the word whose letter is at letter. The data ends in a LF
 // and has slack after it, so the common reading needs no end checks.
@@ -118,7 +120,7 @@ std::size_t convert_line(const char* line, const char* data_end, OutputStream& o
         return 0;
     };
 
-    LineFacts facts;        // as far as the walk needs them: G90, G91, X, Y, Z
+    LineFacts facts;  // as far as the walk needs them: G90, G91, X, Y, Z
     const char* p = line;
     const char* run = p;  // start of the plain run not yet written
     for (;;) {

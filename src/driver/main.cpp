@@ -32,7 +32,11 @@ int run(int argc, char** argv) {
 }  // namespace
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** wide_argv) { return ncabs::run_with_utf8_arguments(argc, wide_argv, run); }
+int wmain(int argc, wchar_t** wide_argv) {
+    return ncabs::run_with_utf8_arguments(argc, wide_argv, run);
+}
 #else
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}
 #endif

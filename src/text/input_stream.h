@@ -21,12 +21,12 @@ inline constexpr std::size_t kMaxLineLength = 65535;
 
 struct InputStream {
     std::FILE* file = nullptr;
-    std::size_t pos = 0;       // next unread byte in block
-    std::size_t end = 0;       // bytes held in block
-    bool data_ended = false;   // no more blocks: end of file, a failed read, or 0x1A
-    bool eof = false;          // end-of-file indicator: a read ran into the end of the data
-    bool failed = false;       // a read of the file failed
-    bool last_was_cut = false; // the line delivered last stopped at the length limit
+    std::size_t pos = 0;        // next unread byte in block
+    std::size_t end = 0;        // bytes held in block
+    bool data_ended = false;    // no more blocks: end of file, a failed read, or 0x1A
+    bool eof = false;           // end-of-file indicator: a read ran into the end of the data
+    bool failed = false;        // a read of the file failed
+    bool last_was_cut = false;  // the line delivered last stopped at the length limit
     // After the data held, block[end] is a LF that is no part of it: a
     // walk over the block meets a LF there at the latest.
     unsigned char block[kInputBlockSize + kBlockSlack] = {};
@@ -37,8 +37,8 @@ struct InputStream {
 // The passes may change the text in place (the G91 of a motion line).
 struct LineBuffer {
     char* text = nullptr;
-    std::size_t length = 0;            // characters, the line end included
-    bool completes_cut_line = false;   // the previous piece stopped at the limit
+    std::size_t length = 0;           // characters, the line end included
+    bool completes_cut_line = false;  // the previous piece stopped at the limit
     char storage[kMaxLineLength + kBlockSlack] = {};
 };
 
@@ -47,7 +47,9 @@ inline bool line_has_end(const LineBuffer& line) {
 }
 
 // How far past the line's text its walks may read.
-inline const char* line_readable_end(const LineBuffer& line) { return line.text + line.length + kBlockSlack; }
+inline const char* line_readable_end(const LineBuffer& line) {
+    return line.text + line.length + kBlockSlack;
+}
 
 // Length of the line without its LF.
 inline std::size_t line_body_length(const LineBuffer& line) {
@@ -75,7 +77,7 @@ namespace detail {
 // The same, always character by character into the line's storage: the
 // path of lines that straddle two blocks, and the reference of the view.
 bool read_input_line_slowly(InputStream& in, LineBuffer& line);
-}
+}  // namespace detail
 
 // The unread data of the current block, for walks that convert lines
 // straight in the block: [next, end), where *end is a LF mark that is no
@@ -98,10 +100,14 @@ inline void consume_input(InputStream& in, const char* to) {
 }
 
 // The end-of-file indicator: the last read ran into the end of the data.
-inline bool input_at_eof(const InputStream& in) { return in.eof; }
+inline bool input_at_eof(const InputStream& in) {
+    return in.eof;
+}
 
 // Whether a read of the file failed at some point.
-inline bool input_failed(const InputStream& in) { return in.failed; }
+inline bool input_failed(const InputStream& in) {
+    return in.failed;
+}
 
 // Closes the file; the stream reads nothing more.
 void close_input(InputStream& in);

@@ -40,7 +40,9 @@ bool flush_output(OutputStream& out);
 bool close_output(OutputStream& out);
 
 // Whether a write fell short at some point.
-inline bool output_failed(const OutputStream& out) { return out.failed; }
+inline bool output_failed(const OutputStream& out) {
+    return out.failed;
+}
 
 // Returns room for at least n bytes (n <= kOutputBlockSize) at the end of
 // the buffer, flushing first if needed. The caller fills some of it, up to
@@ -52,9 +54,13 @@ inline char* reserve_output(OutputStream& out, std::size_t n) {
 
 // The end of the room at the end of the buffer. Stores of up to
 // kBlockSlack bytes may run past it; they are never committed.
-inline char* output_room_end(OutputStream& out) { return out.block + kOutputBlockSize; }
+inline char* output_room_end(OutputStream& out) {
+    return out.block + kOutputBlockSize;
+}
 
-inline void commit_output(OutputStream& out, std::size_t n) { out.used += n; }
+inline void commit_output(OutputStream& out, std::size_t n) {
+    out.used += n;
+}
 
 // Copies n bytes that the caller knows hold no LF (a plain run of a line).
 void put_bytes_slowly(OutputStream& out, const char* bytes, std::size_t n);
@@ -91,6 +97,8 @@ inline void put_run(OutputStream& out, const char* text, std::size_t n) {
 }
 
 // The output's line end: CR LF.
-inline void put_line_end(OutputStream& out) { put_bytes(out, "\r\n", 2); }
+inline void put_line_end(OutputStream& out) {
+    put_bytes(out, "\r\n", 2);
+}
 
 }  // namespace ncabs

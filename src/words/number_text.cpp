@@ -11,7 +11,9 @@ namespace ncabs {
 
 namespace {
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+bool is_digit(char c) {
+    return static_cast<unsigned char>(c - '0') <= 9;
+}
 
 using detail::kExactPowersOfTen;
 
@@ -36,10 +38,10 @@ struct NumberShape {
     bool negative = false;
     const char* mantissa_begin = nullptr;
     const char* mantissa_end = nullptr;
-    std::int64_t exponent = 0;     // the exponent part, saturated at kExponentLimit
-    int significant = 0;           // significant digits of the mantissa
-    std::uint64_t fast_digits = 0; // the first 19 of them
-    std::int64_t point_shift = 0;  // decimal exponent of the last digit kept in fast_digits
+    std::int64_t exponent = 0;      // the exponent part, saturated at kExponentLimit
+    int significant = 0;            // significant digits of the mantissa
+    std::uint64_t fast_digits = 0;  // the first 19 of them
+    std::int64_t point_shift = 0;   // decimal exponent of the last digit kept in fast_digits
 };
 
 NumberShape number_shape(const char* begin, const char* end) {
@@ -159,8 +161,8 @@ double text_value(const char* begin, const char* end) {
     if (shape.significant <= fast_limits::kTextDigits && shape.fast_digits <= fast_limits::kTextMantissaAtMost &&
         decimal_exponent >= -fast_limits::kTextExponentAtMost && decimal_exponent <= fast_limits::kTextExponentAtMost) {
         double m = static_cast<double>(shape.fast_digits);
-        double v = decimal_exponent >= 0 ? m * kExactPowersOfTen[decimal_exponent]
-                                         : m / kExactPowersOfTen[-decimal_exponent];
+        double v =
+            decimal_exponent >= 0 ? m * kExactPowersOfTen[decimal_exponent] : m / kExactPowersOfTen[-decimal_exponent];
         return shape.negative ? -v : v;
     }
     return exact_value(shape);

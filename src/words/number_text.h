@@ -53,7 +53,9 @@ double text_value(const char* begin, const char* end);
 // text_value divided by 1000 (in double precision).
 double word_value(const char* begin, const char* end);
 
-inline double word_value(const NumberText& text) { return word_value(text.begin, text.end); }
+inline double word_value(const NumberText& text) {
+    return word_value(text.begin, text.end);
+}
 
 // scan_number_text() and word_value() in one pass, for the walks over a
 // line: stores the word_value of the number text after the letter at letter
@@ -93,7 +95,7 @@ inline int leading_digits(const char* p, std::uint64_t& digits) {
 // The number that the first n (1 to 8) digit values in digits make.
 inline std::uint64_t digits_value(std::uint64_t digits, int n) {
     std::uint64_t d = digits << (8 * (8 - n));  // n digits at the top: leading zeros below
-    d = d * 10 + (d >> 8);                       // pairs: 10 * a + b in every other byte
+    d = d * 10 + (d >> 8);                      // pairs: 10 * a + b in every other byte
     d = (((d & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
          (((d >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
         32;
@@ -101,12 +103,13 @@ inline std::uint64_t digits_value(std::uint64_t digits, int n) {
 }
 
 // Exact powers of ten as doubles: 10^0 .. 10^22 are all representable.
-inline constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // c, known to be no digit, is still a number character.
-inline bool continues_number(char c) { return c == '-' || c == '.'; }
+inline bool continues_number(char c) {
+    return c == '-' || c == '.';
+}
 
 // n (below 2^63), negated when negative: arithmetic rather than a branch,
 // as the signs in a program follow no pattern.
@@ -116,7 +119,9 @@ inline std::int64_t with_sign(std::uint64_t n, bool negative) {
 }
 
 // The low n (0 to 7) bytes of v.
-inline std::uint64_t low_bytes(std::uint64_t v, int n) { return v & ((std::uint64_t{1} << (8 * n)) - 1); }
+inline std::uint64_t low_bytes(std::uint64_t v, int n) {
+    return v & ((std::uint64_t{1} << (8 * n)) - 1);
+}
 
 }  // namespace detail
 
@@ -160,15 +165,13 @@ inline bool read_common_number(const char* text, const char*& after, double& val
     return false;
 }
 
-inline const char* read_word_number(const char* letter, const char* line_end, const char* readable_end,
-                                    double& value) {
+inline const char* read_word_number(const char* letter, const char* line_end, const char* readable_end, double& value) {
     // When the character at the line end is no number character (the LF,
     // or slack that happens not to be one), it ends every number as the
     // line end would, and the common reading needs no end checks.
     const char* after = nullptr;
     if (kLittleEndian && readable_end - (letter + 1) >= static_cast<std::ptrdiff_t>(kCommonNumberReach) &&
-        !is_number_char(*line_end) &&
-        read_common_number(letter + 1, after, value))
+        !is_number_char(*line_end) && read_common_number(letter + 1, after, value))
         return after;
     return detail::read_word_number_slowly(letter, line_end, value);
 }

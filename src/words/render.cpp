@@ -1,13 +1,13 @@
 #include "words/render.h"
 
-#include "words/digits.h"
-#include "words/fast_limits.h"
-
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "words/digits.h"
+#include "words/fast_limits.h"
 
 namespace ncabs {
 
@@ -159,9 +159,8 @@ std::size_t render_fixed_slowly(double value, int decimals, char* out) {
     if (e2 >= 0) {
         for (int left = e2; left > 0; left -= 29) big_multiply(b, std::uint32_t{1} << (left < 29 ? left : 29));
     } else {
-        static constexpr std::uint32_t kFivePowers[14] = {1,      5,       25,       125,       625,
-                                                          3125,   15625,   78125,    390625,    1953125,
-                                                          9765625, 48828125, 244140625, 1220703125};
+        static constexpr std::uint32_t kFivePowers[14] = {
+            1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625, 48828125, 244140625, 1220703125};
         for (int left = -e2; left > 0; left -= 13) big_multiply(b, kFivePowers[left < 13 ? left : 13]);
         scale = -e2;
     }
@@ -202,8 +201,10 @@ std::size_t render_fixed_slowly(double value, int decimals, char* out) {
     if (decimals > 0) {
         *p++ = '.';
         for (int i = whole; i < len; ++i) {
-            if (i >= 0) *p++ = s[i];
-            else *p++ = '0';
+            if (i >= 0)
+                *p++ = s[i];
+            else
+                *p++ = '0';
         }
     }
     return static_cast<std::size_t>(p - out);
@@ -228,7 +229,8 @@ std::size_t render_fixed(double value, int decimals, char* out) {
 
     // Magnitudes whose 17-digit form is below half of the last place:
     // every written digit is 0 (the sign stays).
-    if (a < (decimals == 3 ? fast_limits::kAllZeroBelowWithDecimals : fast_limits::kAllZeroBelowWhole)) return static_cast<std::size_t>(p - out) + write_zero(decimals, p);
+    if (a < (decimals == 3 ? fast_limits::kAllZeroBelowWithDecimals : fast_limits::kAllZeroBelowWhole))
+        return static_cast<std::size_t>(p - out) + write_zero(decimals, p);
 
     std::uint64_t m = 0;
     int e2 = 0;

@@ -33,7 +33,7 @@ namespace detail {
 // The thousandths from the exact product m * 1000 / 2^k, for magnitudes of
 // the common range that the fast test leaves to it.
 std::uint64_t rule_thousandths_slowly(double magnitude);
-}
+}  // namespace detail
 
 // The value's thousandths under the rule, for a magnitude from 2^-11 up to
 // (not including) 10^13: the three-decimal rendering as a whole number.

@@ -47,7 +47,9 @@ void program_point(const Motion& m, double out[kAxes]) {
     }
 }
 
-double program_z(const Motion& m, double machine_z) { return (machine_z - m.origin[0].v[AxisZ]) / m.unit; }
+double program_z(const Motion& m, double machine_z) {
+    return (machine_z - m.origin[0].v[AxisZ]) / m.unit;
+}
 
 void hole(Tracer& t, const Motion& m) {
     double end[kAxes];
@@ -102,9 +104,8 @@ void hole(Tracer& t, const Motion& m) {
         straight(t, "STRAIGHT_FEED", p);
     }
     p[AxisZ] = clear;
-    straight(t, cycle == 85 || cycle == 89 ? (cycle == 85 ? "STRAIGHT_TRAVERSE" : "STRAIGHT_FEED")
-                                           : "STRAIGHT_TRAVERSE",
-             p);
+    straight(
+        t, cycle == 85 || cycle == 89 ? (cycle == 85 ? "STRAIGHT_TRAVERSE" : "STRAIGHT_FEED") : "STRAIGHT_TRAVERSE", p);
 }
 
 void arc(Tracer& t, const Motion& m) {
@@ -150,12 +151,23 @@ int main(int argc, char** argv) {
         double p[kAxes];
         program_point(motion, p);
         switch (motion.kind) {
-        case MotionKind::Rapid: straight(tracer, "STRAIGHT_TRAVERSE", p); break;
-        case MotionKind::Feed: straight(tracer, "STRAIGHT_FEED", p); break;
-        case MotionKind::Arc: arc(tracer, motion); break;
-        case MotionKind::Dwell: std::printf("DWELL(%.4f)\n", motion.seconds); break;
-        case MotionKind::Hole: hole(tracer, motion); break;
-        case MotionKind::End: break;
+            case MotionKind::Rapid:
+                straight(tracer, "STRAIGHT_TRAVERSE", p);
+                break;
+            case MotionKind::Feed:
+                straight(tracer, "STRAIGHT_FEED", p);
+                break;
+            case MotionKind::Arc:
+                arc(tracer, motion);
+                break;
+            case MotionKind::Dwell:
+                std::printf("DWELL(%.4f)\n", motion.seconds);
+                break;
+            case MotionKind::Hole:
+                hole(tracer, motion);
+                break;
+            case MotionKind::End:
+                break;
         }
     }
     std::fclose(file);
