@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.plot = (flags & 1u) != 0 && (flags & 0xF0u) == 0 ? "/dev/null" : nullptr;
     options.start.given = (flags & 2u) != 0;
     options.start.xyz[2] = 50.0;
-    options.block_limit = 20000;
+    // A small limit, so that a loop of calls or a huge repeat count is a
+    // finding of the limit, not a slow input.
+    options.step_limit = 20000;
     int status = ncabs::check::check_programs(original, converted, options, out);
     if (status < 0 || status > 2) std::abort();
     std::fclose(original);

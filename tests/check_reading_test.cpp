@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "check/block_words.h"
-#include "check/simulator.h"
+#include "machine/block_words.h"
+#include "machine/simulator.h"
 
-using namespace ncabs::check;
+using namespace ncabs::machine;
 
 namespace {
 
@@ -38,27 +38,30 @@ std::string words_of(const Block& block) {
 }
 
 struct SimulationRun {
-    std::vector<Motion> motions;
-    std::string stopped;  // the reason, or empty
+    std::vector<Motion> motions;  // the motions alone, no other events
+    std::string stopped;          // the reason, or empty
     long stopped_line = 0;
 };
 
 // Simulates program with a start of (0, 0, 0) and data set 0.
-SimulationRun simulate(const std::string& program, long long block_limit = kDefaultBlockLimit) {
+SimulationRun simulate(const std::string& program, long long step_limit = kDefaultStepLimit) {
     std::FILE* file = std::tmpfile();
     std::fwrite(program.data(), 1, program.size(), file);
     std::rewind(file);
     auto sim = std::make_unique<Simulator>();
-    StartPosition start;
-    start.given = true;
-    start_simulation(*sim, file, "p.nc", start);
-    sim->block_limit = block_limit;
+    SimulationSetup setup;
+    setup.name = "p.nc";
+    setup.start.given = true;
+    setup.step_limit = step_limit;
+    start_simulation(*sim, file, setup);
     SimulationRun run;
     Motion motion;
-    while (next_motion(*sim, motion)) run.motions.push_back(motion);
-    if (sim->state == RunState::Stopped) {
-        run.stopped = sim->reason;
-        run.stopped_line = sim->reason_line;
+    while (next_motion(*sim, motion)) {
+        if (motion.kind == MotionKind::Stop) {
+            run.stopped = stop_reason_text(motion.stop);
+            run.stopped_line = motion.line;
+        }
+        if (is_motion(motion.kind) || motion.kind == MotionKind::End) run.motions.push_back(motion);
     }
     std::fclose(file);
     return run;
@@ -101,8 +104,7 @@ TEST(CheckReading, WordsAreReadAsTheMostLenientControlsReadThem) {
     for (const Row& r : rows) {
         Block block;
         read_block(r.text, std::strlen(r.text), block);
-        EXPECT_EQ(block.not_followed, nullptr) << r.text;
-        EXPECT_EQ(block.unreadable, nullptr) << r.text;
+        EXPECT_EQ(block.unread, StopReason::None) << r.text;
         EXPECT_EQ(words_of(block), r.words) << r.text;
         EXPECT_EQ(block.notes, r.notes) << r.text;
     }
@@ -111,26 +113,24 @@ TEST(CheckReading, WordsAreReadAsTheMostLenientControlsReadThem) {
 TEST(CheckReading, BlocksNoControlReadsAsWordsAreNamed) {
     struct Row {
         const char* text;
-        const char* unreadable;
-        const char* not_followed;
+        StopReason unread;
     };
     const Row rows[] = {
-        {"X1.2.3", "a number with two decimal points", nullptr},
-        {"X", "a letter without a number", nullptr},
-        {"G01 X Y1.", "a letter without a number", nullptr},
-        {"5.", "a number without a letter", nullptr},
-        {"X1234567890123456789", "a number with more digits than a control reads", nullptr},
-        {"G01 X1. $", "a character that is no part of a word", nullptr},
-        {"#100=5", nullptr, "a macro statement"},
-        {"X#100", nullptr, "a macro statement"},
-        {"IF [#1 GT 5] GOTO 10", nullptr, "a macro statement"},
-        {"WHILE [#1 LT 5] DO1", nullptr, "a macro statement"},
+        {"X1.2.3", StopReason::TwoDecimalPoints},
+        {"X", StopReason::LetterWithoutNumber},
+        {"G01 X Y1.", StopReason::LetterWithoutNumber},
+        {"5.", StopReason::NumberWithoutLetter},
+        {"X1234567890123456789", StopReason::TooManyDigits},
+        {"G01 X1. $", StopReason::StrayCharacter},
+        {"#100=5", StopReason::MacroStatement},
+        {"X#100", StopReason::MacroStatement},
+        {"IF [#1 GT 5] GOTO 10", StopReason::MacroStatement},
+        {"WHILE [#1 LT 5] DO1", StopReason::MacroStatement},
     };
     for (const Row& r : rows) {
         Block block;
         read_block(r.text, std::strlen(r.text), block);
-        EXPECT_STREQ(block.unreadable, r.unreadable) << r.text;
-        EXPECT_STREQ(block.not_followed, r.not_followed) << r.text;
+        EXPECT_EQ(block.unread, r.unread) << r.text;
     }
 }
 
@@ -203,8 +203,8 @@ TEST(CheckSimulation, StopsWhereItCannotFollowAndNeverRunsWithoutEnd) {
         {"rotation", start + "G68 X0 Y0 R30.\n", "coordinate rotation (G68)", 2},
         {"scaling", start + "G51 X0 Y0 P2\n", "scaling (G51)", 2},
         {"a macro call", start + "G65 P9000 A1.\n", "a macro call (G65, G66)", 2},
-        {"an unknown G code", start + "G12.1\n", "a G code the checker does not follow", 2},
-        {"a U axis", start + "G01 U5. F100\n", "a U, V or W axis, which the checker does not follow", 2},
+        {"an unknown G code", start + "G12.1\n", "a G code the simulation does not follow", 2},
+        {"a U axis", start + "G01 U5. F100\n", "a U, V or W axis, which the simulation does not follow", 2},
         {"G53 in G91", start + "G91 G53 Z0\n", "G53 in G91", 2},
         {"a cycle outside G17", start + "G18 G81 X1. R2. Z-1.\n", "a canned cycle outside G17", 2},
         {"a cycle without depth", start + "G81 X1. R2.\n", "a canned cycle without a Z depth", 2},
@@ -233,5 +233,5 @@ TEST(CheckSimulation, StopsWhereItCannotFollowAndNeverRunsWithoutEnd) {
         loops += "O" + std::to_string(level) + "\nM98 P" + std::to_string(level + 1) + " L9999\nM99\n";
     loops += "O10\nG91 G01 X1. F100\nM99\n";
     SimulationRun run = simulate(loops, 100000);
-    EXPECT_EQ(run.stopped, "more blocks than the checker runs, as a loop of calls makes");
+    EXPECT_EQ(run.stopped, "more blocks and holes than the run limit, as a loop of calls or a huge repeat makes");
 }

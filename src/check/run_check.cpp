@@ -1,152 +1,204 @@
 #include "check/run_check.h"
 
-#include <cfloat>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <memory>
-#include <string>
 
-#include "check/compare.h"
+#include "check/report.h"
 #include "check/svg_plot.h"
 #include "files/file_names.h"
+#include "machine/compare.h"
 
 namespace ncabs::check {
 
+using namespace machine;
+
 namespace {
 
-const char* const kUsage =
-    "usage: ncabs-check [--start X,Y,Z] [--plot FILE.svg] [--tolerance T] ORIGINAL CONVERTED\n"
-    "       ncabs-check --help | --version\n";
+// What one comparison of the two programs found, beside the comparison's
+// own result: what the simulations alone know.
+struct RunOutcome {
+    CompareResult result;
+    bool saw_block_delete = false;
+    bool start_applied = false;
+    long mode_line = 0;
+    double unit = 1.0;  // of the original's first motion
+};
 
-const char* const kHelp =
-    "Checks that CONVERTED, the output of ncabs, moves a machine as ORIGINAL does.\n"
-    "Both programs are read as a Fanuc-type control reads them and simulated under\n"
-    "two sets of machine data; every place where their motions differ is reported\n"
-    "as FILE:LINE: message, with its likely cause.\n"
-    "\n"
-    "  --start X,Y,Z   the start typed at ncabs's prompts, for a program whose mode\n"
-    "                  line is no G92 line (50 is 0.05, 50. is 50, as typed to ncabs)\n"
-    "  --plot FILE     also draw both toolpaths in an SVG picture\n"
-    "  --tolerance T   the largest difference of a position that counts as the same,\n"
-    "                  in the program's unit (default 0.0006)\n"
-    "\n"
-    "Exit status: 0 the same toolpath, 1 differences, 2 not checked in full (a\n"
-    "usage error, an unreadable file, or a construct the checker does not follow).\n";
+// The report and the picture, both fed by the one comparison.
+struct Readers {
+    Report* report = nullptr;
+    Plot* plot = nullptr;  // null when no picture is drawn
+    bool draw_motions = true;
+    bool unit_known = false;
+    double unit = 1.0;
+};
 
-bool is_option(const char* arg, const char* name) {
-    return std::strcmp(arg, name) == 0;
-}
-
-bool read_start(const char* text, StartPosition& start) {
-    const char* p = text;
-    for (int axis = 0; axis < 3; ++axis) {
-        const char* comma = std::strchr(p, ',');
-        const char* end = comma != nullptr ? comma : p + std::strlen(p);
-        if ((axis < 2) != (comma != nullptr)) return false;
-        start.xyz[axis] = start_value(p, end);
-        p = end + (comma != nullptr ? 1 : 0);
+void read_motion(void* context, int program, const Motion& motion) {
+    Readers& readers = *static_cast<Readers*>(context);
+    if (program == 0 && !readers.unit_known && is_motion(motion.kind)) {
+        readers.unit = motion.unit;
+        readers.unit_known = true;
     }
-    start.given = true;
-    return true;
+    if (readers.plot != nullptr && readers.draw_motions) plot_motion(readers.plot, program, motion);
 }
 
-bool read_tolerance(const char* text, double& tolerance) {
-    const char* end = text + std::strlen(text);
-    auto result = std::from_chars(text, end, tolerance);
-    return result.ec == std::errc() && result.ptr == end && tolerance > 0.0 && std::isfinite(tolerance);
+void read_finding(void* context, const Finding& finding) {
+    Readers& readers = *static_cast<Readers*>(context);
+    report_finding(readers.report, finding);
+    if (readers.plot == nullptr || !readers.report->last_was_new) return;
+    // Numbered as the report counts it, over both runs.
+    auto marked = std::make_unique<Finding>(finding);
+    marked->number = readers.report->findings;
+    plot_finding(readers.plot, *marked);
+}
+
+void read_cause(void* context, const CauseEvent& cause) {
+    report_cause(static_cast<Readers*>(context)->report, cause);
+}
+
+RunOutcome compare_once(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options,
+                        bool block_delete, Readers& readers) {
+    auto original = std::make_unique<Simulator>();
+    auto converted = std::make_unique<Simulator>();
+    SimulationSetup setup;
+    setup.start = options.start;
+    setup.block_delete = block_delete;
+    setup.step_limit = options.step_limit;
+    setup.name = options.original;
+    start_simulation(*original, original_file, setup);
+    // A converted program that sets no start runs from wherever the machine
+    // stands, as on a control; only the original's start must be known.
+    setup.name = options.converted;
+    setup.require_start = false;
+    start_simulation(*converted, converted_file, setup);
+
+    CompareSetup compare;
+    compare.tolerance = options.tolerance;
+    compare.observer.context = &readers;
+    compare.observer.motion = read_motion;
+    compare.observer.finding = read_finding;
+    compare.observer.cause = read_cause;
+    RunOutcome outcome;
+    outcome.result = compare_motions(motion_source(*original), motion_source(*converted), compare);
+    outcome.saw_block_delete = original->saw_block_delete || converted->saw_block_delete;
+    outcome.start_applied = original->start_applied;
+    outcome.mode_line = original->mode_line;
+    outcome.unit = readers.unit;
+    return outcome;
+}
+
+bool rewind_file(std::FILE* file) {
+    std::clearerr(file);
+    return std::fseek(file, 0, SEEK_SET) == 0;
+}
+
+// Whether the program's text holds an axis word outside comments (a letter
+// X, Y, Z, A, B or C and a number), and whether its lines end in CR alone.
+void scan_text(std::FILE* file, bool& axis_words, bool& cr_alone) {
+    axis_words = false;
+    long lone_cr = 0, lf = 0;
+    if (!rewind_file(file)) return;
+    bool in_comment = false, after_axis = false, after_cr = false;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        if (after_cr && c != '\n') ++lone_cr;
+        after_cr = c == '\r';
+        if (c == '\n' || c == '\r') {
+            lf += c == '\n';
+            in_comment = after_axis = false;
+            continue;
+        }
+        if (in_comment) {
+            in_comment = c != ')';
+            continue;
+        }
+        if (c == '(') {
+            in_comment = true;
+            after_axis = false;
+            continue;
+        }
+        if (after_axis && ((c >= '0' && c <= '9') || c == '.')) axis_words = true;
+        if (after_axis && (c == ' ' || c == '\t' || c == '-' || c == '+')) continue;
+        after_axis = std::strchr("XYZABCxyzabc", c) != nullptr;
+    }
+    if (after_cr) ++lone_cr;
+    cr_alone = lone_cr > lf;
+}
+
+void write_tolerance(std::FILE* out, double millimetres, double unit) {
+    if (unit == 1.0) {
+        std::fprintf(out, "%.4f mm", millimetres);
+    } else {
+        std::fprintf(out, "%.7f in (%.4f mm)", millimetres / unit, millimetres);
+    }
+}
+
+void write_number(std::FILE* out, double value) {
+    // At least three decimals, more where the value has them.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    std::size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == '0' && n > 3 && text[n - 4] != '.') --n;
+    text[n] = '\0';
+    std::fputs(std::strcmp(text, "-0.000") == 0 ? "0.000" : text, out);
+}
+
+void write_start(std::FILE* out, const CheckOptions& options, const RunOutcome& run) {
+    if (run.start_applied) {
+        std::fprintf(out, "; start");
+        for (int a = 0; a < 3; ++a) {
+            std::fprintf(out, " %c", kAxisLetters[a]);
+            write_number(out, options.start.xyz[a]);
+        }
+        std::fprintf(out, " (from --start)");
+    } else if (options.start.given && run.mode_line != 0) {
+        std::fprintf(out, "; --start not used: the program sets its start with G92 at line %ld", run.mode_line);
+    }
+}
+
+// A start whose numbers hold no point counts thousandths, as ncabs reads
+// its answers: say so, since --start 0,0,50 puts Z at 0.05.
+void note_start_without_point(std::FILE* out, const CheckOptions& options) {
+    const char* text = options.start_text;
+    if (text == nullptr || std::strchr(text, '.') != nullptr) return;
+    bool any = false;
+    for (double v : options.start.xyz) any = any || v != 0.0;
+    if (!any) return;
+    std::fprintf(out,
+                 "%s: note: --start %s has no decimal point, so each number counts thousandths, as ncabs reads the "
+                 "answers at its prompts; write 50. for 50\n",
+                 options.original, text);
+}
+
+// Why the original's simulation stopped, when it did.
+void write_original_stop(std::FILE* out, const CheckOptions& options, const RunOutcome& run) {
+    const CompareResult& r = run.result;
+    if (r.original_stop == StopReason::NeedsStart) {
+        if ((r.causes_met & 1u << static_cast<int>(Cause::PositionBeforeModeLine)) != 0) {
+            std::fprintf(out,
+                         "%s:%ld: the program sets no start with G92, and ncabs does not ask for one: it stops at the "
+                         "first line that moves before the mode line, with its warning that the location of "
+                         "G92/G90/G91 may be wrong. Put the mode line before the first move\n",
+                         options.original, r.original_stop_line);
+        } else {
+            std::fprintf(out,
+                         "%s:%ld: the program sets no start with G92, so ncabs asked for it; give the start you "
+                         "typed: --start X,Y,Z\n",
+                         options.original, r.original_stop_line);
+        }
+        return;
+    }
+    if (r.original_stop == StopReason::StepLimit) {
+        std::fprintf(out,
+                     "%s:%ld: stopped: more than %lld blocks and holes run, as a loop of calls or a huge repeat "
+                     "count makes; nothing from here on is compared\n",
+                     options.original, r.original_stop_line, options.step_limit);
+        return;
+    }
+    std::fprintf(out, "%s:%ld: %s: %s; nothing from here on is compared\n", options.original, r.original_stop_line,
+                 stop_is_limit(r.original_stop) ? "stopped" : "not followed", stop_reason_text(r.original_stop));
 }
 
 }  // namespace
-
-double start_value(const char* begin, const char* end) {
-    // The number the text begins with: a sign, digits with at most one
-    // point, and an exponent (e, E, d or D, a sign, digits).
-    std::string number;
-    const char* p = begin;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const char* mantissa = p;
-    bool point = false;
-    while (p < end && ((*p >= '0' && *p <= '9') || (*p == '.' && !point))) {
-        if (*p == '.') point = true;
-        ++p;
-    }
-    bool any_digit = false;
-    for (const char* q = mantissa; q < p; ++q) any_digit = any_digit || *q != '.';
-    double value = 0.0;
-    if (any_digit) {
-        number.assign(mantissa, p);
-        if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
-            const char* q = p + 1;
-            std::string exponent = "e";
-            if (q < end && (*q == '+' || *q == '-')) exponent += *q++;
-            const char* digits = q;
-            while (q < end && *q >= '0' && *q <= '9') ++q;
-            if (q > digits) number += exponent + std::string(digits, q);
-        }
-        auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (result.ec == std::errc::result_out_of_range) {
-            // Beyond the largest double one way, or below the smallest.
-            bool huge = number.find('e') == std::string::npos || number.find("e-") == std::string::npos;
-            value = huge ? DBL_MAX : 0.0;
-        }
-        if (negative) value = -value;
-    }
-    if (std::memchr(begin, '.', static_cast<std::size_t>(end - begin)) == nullptr) value /= 1000.0;
-    return value == 0.0 ? 0.0 : value;
-}
-
-int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FILE* out) {
-    const char* names[2] = {nullptr, nullptr};
-    int count = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (is_option(arg, "--help") || is_option(arg, "-h")) {
-            std::fputs(kUsage, out);
-            std::fputs(kHelp, out);
-            return 0;
-        }
-        if (is_option(arg, "--version")) {
-            std::fprintf(out, "ncabs-check %s\n", NCABS_VERSION);
-            return 0;
-        }
-        bool takes_value = is_option(arg, "--start") || is_option(arg, "--plot") || is_option(arg, "--tolerance");
-        if (takes_value) {
-            if (i + 1 == argc) {
-                std::fprintf(out, "ncabs-check: %s needs a value\n%s", arg, kUsage);
-                return 2;
-            }
-            const char* value = argv[++i];
-            if (is_option(arg, "--start") && !read_start(value, options.start)) {
-                std::fprintf(out, "ncabs-check: --start takes three numbers, X,Y,Z, as typed to ncabs: %s\n", value);
-                return 2;
-            }
-            if (is_option(arg, "--plot")) options.plot = value;
-            if (is_option(arg, "--tolerance") && !read_tolerance(value, options.tolerance)) {
-                std::fprintf(out, "ncabs-check: --tolerance takes a number above 0: %s\n", value);
-                return 2;
-            }
-            continue;
-        }
-        if (arg[0] == '-' && arg[1] == '-' && arg[2] != '\0') {
-            std::fprintf(out, "ncabs-check: unknown option %s\n%s", arg, kUsage);
-            return 2;
-        }
-        if (count == 2) {
-            std::fprintf(out, "ncabs-check: more than two programs given\n%s", kUsage);
-            return 2;
-        }
-        names[count++] = arg;
-    }
-    if (count < 2) {
-        std::fprintf(out, "ncabs-check: give the original and the converted program\n%s", kUsage);
-        return 2;
-    }
-    options.original = names[0];
-    options.converted = names[1];
-    return -1;
-}
 
 int run_check(const CheckOptions& options, std::FILE* out) {
     if (options.plot != nullptr &&
@@ -172,27 +224,73 @@ int run_check(const CheckOptions& options, std::FILE* out) {
 }
 
 int check_programs(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options, std::FILE* out) {
-    auto original = std::make_unique<Simulator>();
-    auto converted = std::make_unique<Simulator>();
-    start_simulation(*original, original_file, options.original, options.start);
-    start_simulation(*converted, converted_file, options.converted, options.start);
-    original->block_limit = options.block_limit;
-    converted->block_limit = options.block_limit;
-
+    auto report = std::make_unique<Report>();
+    report->out = out;
+    report->original_name = options.original;
+    report->converted_name = options.converted;
+    report->tolerance = options.tolerance;
     std::unique_ptr<Plot> plot;
-    CompareSetup setup;
-    setup.original_name = options.original;
-    setup.converted_name = options.converted;
-    setup.tolerance = options.tolerance;
-    setup.out = out;
-    if (options.plot != nullptr) {
-        plot = std::make_unique<Plot>();
-        setup.observer.context = plot.get();
-        setup.observer.motion = plot_motion;
-        setup.observer.finding = plot_finding;
+    if (options.plot != nullptr) plot = std::make_unique<Plot>();
+    Readers readers;
+    readers.report = report.get();
+    readers.plot = plot.get();
+
+    note_start_without_point(out, options);
+    RunOutcome first = compare_once(original_file, converted_file, options, false, readers);
+    bool complete = first.result.complete;
+    // The operator may run with the block delete switch either way: a
+    // program with "/" blocks is compared again with it on.
+    bool both_settings = complete && first.saw_block_delete;
+    if (both_settings) {
+        if (!rewind_file(original_file) || !rewind_file(converted_file)) {
+            std::fprintf(out, "%s: cannot read the programs again for the block delete switch on\n", options.original);
+            return 2;
+        }
+        std::fprintf(out,
+                     "%s: note: blocks that begin with \"/\" were compared with the block delete switch off; "
+                     "now with it on\n",
+                     options.original);
+        report->second_run = true;
+        report->setting = ", with the block delete switch on";
+        readers.draw_motions = false;
+        RunOutcome second = compare_once(original_file, converted_file, options, true, readers);
+        complete = second.result.complete;
+        if (!complete) write_original_stop(out, options, second);
+    } else if (!complete) {
+        write_original_stop(out, options, first);
     }
-    CompareResult result = compare_programs(*original, *converted, setup);
-    int status = exit_status(result);
+
+    const CompareResult& r = first.result;
+    bool no_motion_to_compare = false, cr_alone = false;
+    if (complete && report->findings == 0 && r.motions == 0) {
+        bool original_words = false, converted_words = false, converted_cr = false;
+        scan_text(original_file, original_words, cr_alone);
+        scan_text(converted_file, converted_words, converted_cr);
+        no_motion_to_compare = original_words || converted_words;
+        cr_alone = cr_alone || converted_cr;
+    }
+
+    if (report->findings > 0) {
+        std::fprintf(out, "%s: %ld difference%s in %ld of %ld moves; first at line %ld%s%s", options.original,
+                     report->findings, report->findings == 1 ? "" : "s", r.differing, r.motions, report->first_line,
+                     complete ? "" : "; not checked in full", both_settings ? "; block delete switch off and on" : "");
+    } else if (!complete) {
+        std::fprintf(out, "%s: not checked in full", options.original);
+    } else if (no_motion_to_compare) {
+        std::fprintf(
+            out, "%s: not checked: the programs hold axis words but give no motion%s", options.original,
+            cr_alone ? "; their lines end in CR alone, which neither a control nor ncabs reads as a line end" : "");
+    } else {
+        std::fprintf(out, "same toolpath: %ld moves, %ld holes, largest difference ", r.moves, r.holes);
+        std::fprintf(out, first.unit == 1.0 ? "%.4f mm" : "%.5f in", r.largest / first.unit);
+        std::fprintf(out, ", within ");
+        write_tolerance(out, options.tolerance, first.unit);
+        if (both_settings) std::fprintf(out, "; block delete switch off and on");
+    }
+    write_start(out, options, first);
+    std::fprintf(out, "\n");
+
+    int status = report->findings > 0 ? 1 : !complete || no_motion_to_compare ? 2 : 0;
     if (plot != nullptr && !write_plot(*plot, options.plot, options.original, options.converted)) {
         std::fprintf(out, "ncabs-check: cannot write %s\n", options.plot);
         return 2;

@@ -1,10 +1,11 @@
 // ncabs-check's command line and its one run: both programs simulated and
-// compared, the report written, the picture drawn when asked for.
+// compared (with the block delete switch off, and on too when a program
+// has "/" blocks), the report written, the picture drawn when asked for.
 #pragma once
 
 #include <cstdio>
 
-#include "check/simulator.h"
+#include "machine/simulator.h"
 
 namespace ncabs::check {
 
@@ -12,9 +13,10 @@ struct CheckOptions {
     const char* original = nullptr;
     const char* converted = nullptr;
     const char* plot = nullptr;  // the SVG file to write, or none
-    StartPosition start;
-    double tolerance = 0.0006;  // in the original program's unit
-    long long block_limit = kDefaultBlockLimit;
+    machine::StartPosition start;
+    const char* start_text = nullptr;  // --start as given
+    double tolerance = 0.0006;         // millimetres, whatever the program's unit
+    long long step_limit = machine::kDefaultStepLimit;
 };
 
 // Reads the arguments into options. Returns -1 to go on and check, or the
@@ -31,9 +33,9 @@ double start_value(const char* begin, const char* end);
 // status: 0 the same toolpath, 1 differences, 2 not checked in full.
 int run_check(const CheckOptions& options, std::FILE* out);
 
-// The same over files already open (read from their beginning); the
-// names in options serve the report. The picture, when asked for, is
-// written to options.plot.
+// The same over files already open (read from their beginning, and read
+// again from it for a second run); the names in options serve the report.
+// The picture, when asked for, is written to options.plot.
 int check_programs(std::FILE* original, std::FILE* converted, const CheckOptions& options, std::FILE* out);
 
 }  // namespace ncabs::check

@@ -8,16 +8,23 @@
 
 namespace ncabs::check {
 
+using namespace machine;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The picture's layout, in pixels.
-constexpr double kWidth = 1040.0;
-constexpr double kHeight = 640.0;
-constexpr double kPanel = 470.0;
-constexpr double kPanelTop = 90.0;
-constexpr double kPanelLeft[2] = {30.0, 540.0};
+// The picture's layout, in pixels: the drawing area the two views share,
+// and the margins around and between them.
+constexpr double kDrawWidth = 960.0;
+constexpr double kDrawHeight = 800.0;
+constexpr double kMarginLeft = 80.0;
+constexpr double kMarginRight = 30.0;
+constexpr double kHeader = 110.0;    // title and legend
+constexpr double kViewGap = 70.0;    // the top view's axis values and the side view's title
+constexpr double kFooter = 90.0;     // the side view's axis values, two lines of notices
+constexpr double kMinWidth = 760.0;  // room for the legend
+constexpr double kPad = 0.04;        // of a span, around the drawing in each view
 
 void widen(Plot& plot, const float p[3]) {
     if (!plot.have_bounds) {
@@ -41,9 +48,7 @@ void thin(Plot& plot, int program) {
     int kept = 0;
     for (int i = 1; i < plot.count[program]; i += 2) {
         PlotSegment segment = segments[i];
-        segment.from[0] = segments[i - 1].from[0];
-        segment.from[1] = segments[i - 1].from[1];
-        segment.from[2] = segments[i - 1].from[2];
+        for (int k = 0; k < 3; ++k) segment.from[k] = segments[i - 1].from[k];
         segment.thinned_out = true;
         segments[kept++] = segment;
     }
@@ -52,11 +57,28 @@ void thin(Plot& plot, int program) {
     plot.thinned = true;
 }
 
+// The first motion of a program starts where its machine stood at the
+// start: that is the approach, the move that matters most for a crash.
+void begin_program(Plot& plot, int program, const float to[3]) {
+    plot.started[program] = true;
+    if (plot.have_start[program]) {
+        to_frame(plot, plot.start[program], plot.last[program]);
+        widen(plot, plot.last[program]);
+        return;
+    }
+    for (int i = 0; i < 3; ++i) plot.last[program][i] = to[i];
+}
+
 }  // namespace
 
 void plot_motion(void* context, int program, const Motion& motion) {
     Plot& plot = *static_cast<Plot*>(context);
-    if (motion.kind == MotionKind::End) return;
+    if (motion.kind == MotionKind::Start) {
+        plot.start[program] = motion.end[0];
+        plot.have_start[program] = true;
+        return;
+    }
+    if (!is_motion(motion.kind)) return;
     if (!plot.have_frame) {
         plot.frame_origin = motion.origin[0];
         plot.unit = motion.unit;
@@ -71,86 +93,129 @@ void plot_motion(void* context, int program, const Motion& motion) {
             widen(plot, level);
         }
     }
-    if (!plot.started[program]) {
-        for (int i = 0; i < 3; ++i) plot.last[program][i] = to[i];
-        plot.started[program] = true;
-    }
+    if (!plot.started[program]) begin_program(plot, program, to);
     bool keep = ++plot.seen[program] % plot.stride[program] == 0;
-    if (keep) {
-        if (plot.count[program] == kPlotSegments) thin(plot, program);
-        PlotSegment& segment = plot.segments[program][plot.count[program]++];
-        segment = PlotSegment{};
-        segment.line = motion.line;
-        segment.kind = motion.kind;
-        segment.thinned_out = plot.stride[program] > 1;
-        for (int i = 0; i < 3; ++i) {
-            segment.from[i] = plot.last[program][i];
-            segment.to[i] = to[i];
-        }
-        if (motion.kind == MotionKind::Arc) {
-            int first = motion.plane == 18 ? AxisZ : motion.plane == 19 ? AxisY : AxisX;
-            int second = motion.plane == 18 ? AxisX : motion.plane == 19 ? AxisZ : AxisY;
-            segment.plane = motion.plane;
-            segment.clockwise = motion.clockwise;
-            segment.full_circle = motion.full_circle;
-            segment.centre[0] = static_cast<float>((motion.centre[0][0] - plot.frame_origin.v[first]) / plot.unit);
-            segment.centre[1] = static_cast<float>((motion.centre[0][1] - plot.frame_origin.v[second]) / plot.unit);
-        }
-        if (motion.kind == MotionKind::Hole) {
-            segment.r_level = static_cast<float>((motion.r_level[0] - plot.frame_origin.v[AxisZ]) / plot.unit);
-            segment.bottom = static_cast<float>((motion.bottom[0] - plot.frame_origin.v[AxisZ]) / plot.unit);
-        }
-        for (int i = 0; i < 3; ++i) plot.last[program][i] = to[i];
+    if (!keep) return;
+    if (plot.count[program] == kPlotSegments) thin(plot, program);
+    PlotSegment& segment = plot.segments[program][plot.count[program]++];
+    segment = PlotSegment{};
+    segment.line = motion.line;
+    segment.kind = motion.kind;
+    segment.thinned_out = plot.stride[program] > 1;
+    for (int i = 0; i < 3; ++i) {
+        segment.from[i] = plot.last[program][i];
+        segment.to[i] = to[i];
     }
+    if (motion.kind == MotionKind::Arc) {
+        PlaneAxes axes = plane_axes(motion.plane);
+        segment.plane = motion.plane;
+        segment.clockwise = motion.clockwise;
+        segment.full_circle = motion.full_circle;
+        segment.centre[0] = static_cast<float>((motion.centre[0][0] - plot.frame_origin.v[axes.first]) / plot.unit);
+        segment.centre[1] = static_cast<float>((motion.centre[0][1] - plot.frame_origin.v[axes.second]) / plot.unit);
+    }
+    if (motion.kind == MotionKind::Hole) {
+        segment.r_level = static_cast<float>((motion.r_level[0] - plot.frame_origin.v[AxisZ]) / plot.unit);
+        segment.bottom = static_cast<float>((motion.bottom[0] - plot.frame_origin.v[AxisZ]) / plot.unit);
+    }
+    for (int i = 0; i < 3; ++i) plot.last[program][i] = to[i];
 }
 
-void plot_finding(void* context, long number, const Motion& original, const Motion& converted) {
+void plot_finding(void* context, const Finding& finding) {
     Plot& plot = *static_cast<Plot*>(context);
     if (plot.marker_count == kPlotMarkers) {
         ++plot.markers_left_out;
         return;
     }
-    const Motion& shown = original.line != 0 ? original : converted;
+    const Motion& shown =
+        is_motion(finding.original.kind) && finding.original.line != 0 ? finding.original : finding.other;
     if (!plot.have_frame) return;
     PlotMarker& marker = plot.markers[plot.marker_count++];
-    marker.number = number;
+    marker.number = finding.number;
+    if (!is_motion(shown.kind) || shown.line == 0) {
+        // Nothing of either program to point at: mark where the original's tool is.
+        for (int i = 0; i < 3; ++i) marker.at[i] = plot.last[0][i];
+        return;
+    }
     to_frame(plot, shown.end[0], marker.at);
 }
 
 namespace {
 
+// One view: frame axis horizontal drawn across, frame axis vertical drawn
+// upwards, on the picture's one scale.
 struct View {
-    int horizontal = 0;  // frame axis drawn across
-    int vertical = 1;    // frame axis drawn upwards
-    double left = 0.0, top = 0.0;
-    double scale = 1.0;
-    double low_h = 0.0, low_v = 0.0;
-    double pad_h = 0.0, pad_v = 0.0;
+    int horizontal = AxisX;
+    int vertical = AxisY;
+    double left = 0.0, top = 0.0;  // of the frame, in pixels
+    double width = 0.0, height = 0.0;
+    double scale = 1.0;  // pixels per unit
+    double low_h = 0.0, high_h = 0.0;
+    double low_v = 0.0, high_v = 0.0;
 };
 
-View make_view(const Plot& plot, int which) {
-    View view;
-    view.horizontal = 0;
-    view.vertical = which == 0 ? 1 : 2;
-    view.left = kPanelLeft[which];
-    view.top = kPanelTop;
-    double span_h = plot.high[view.horizontal] - plot.low[view.horizontal];
-    double span_v = plot.high[view.vertical] - plot.low[view.vertical];
-    double span = span_h > span_v ? span_h : span_v;
-    if (!(span > 0.0)) span = 1.0;
-    view.scale = (kPanel * 0.9) / span;
-    view.low_h = plot.low[view.horizontal];
-    view.low_v = plot.low[view.vertical];
-    view.pad_h = (kPanel - span_h * view.scale) / 2.0;
-    view.pad_v = (kPanel - span_v * view.scale) / 2.0;
-    return view;
+struct Layout {
+    View views[2];  // top, side
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// The bounds of an axis with padding, never of zero span.
+void padded(const Plot& plot, int axis, double floor_span, double& low, double& high) {
+    low = plot.have_bounds ? plot.low[axis] : 0.0;
+    high = plot.have_bounds ? plot.high[axis] : 0.0;
+    double span = high - low;
+    if (span < floor_span) {
+        double middle = (low + high) / 2.0;
+        low = middle - floor_span / 2.0;
+        high = middle + floor_span / 2.0;
+        span = floor_span;
+    }
+    low -= span * kPad;
+    high += span * kPad;
+}
+
+Layout make_layout(const Plot& plot) {
+    double spans[3];
+    for (int i = 0; i < 3; ++i) spans[i] = plot.have_bounds ? plot.high[i] - plot.low[i] : 0.0;
+    double largest = spans[0] > spans[1] ? spans[0] : spans[1];
+    if (spans[2] > largest) largest = spans[2];
+    // A flat view still gets some height, and an empty picture a unit.
+    double floor_span = largest > 0.0 ? largest * 0.08 : 1.0;
+    Layout layout;
+    double lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) padded(plot, i, floor_span, lo[i], hi[i]);
+    double across = hi[0] - lo[0];
+    double up = (hi[1] - lo[1]) + (hi[2] - lo[2]);
+    double scale = kDrawWidth / across;
+    if (kDrawHeight / up < scale) scale = kDrawHeight / up;
+    double top = kHeader;
+    for (int which = 0; which < 2; ++which) {
+        View& view = layout.views[which];
+        view.horizontal = AxisX;
+        view.vertical = which == 0 ? AxisY : AxisZ;
+        view.scale = scale;
+        view.low_h = lo[0];
+        view.high_h = hi[0];
+        view.low_v = lo[view.vertical];
+        view.high_v = hi[view.vertical];
+        view.left = kMarginLeft;
+        view.top = top;
+        view.width = across * scale;
+        view.height = (view.high_v - view.low_v) * scale;
+        top += view.height + kViewGap;
+    }
+    layout.width = kMarginLeft + layout.views[0].width + kMarginRight;
+    if (layout.width < kMinWidth) layout.width = kMinWidth;
+    layout.height = layout.views[1].top + layout.views[1].height + kFooter;
+    return layout;
 }
 
 double screen_x(const View& view, double h) {
-    return view.left + view.pad_h + (h - view.low_h) * view.scale;
+    return view.left + (h - view.low_h) * view.scale;
 }
 double screen_y(const View& view, double v) {
-    return view.top + kPanel - view.pad_v - (v - view.low_v) * view.scale;
+    return view.top + (view.high_v - v) * view.scale;
 }
 
 void write_escaped(std::FILE* out, const char* text) {
@@ -185,11 +250,9 @@ void point_to(std::FILE* out, const View& view, const float p[3], char command) 
 // An arc in the view: as an SVG arc when it lies in the view's plane, else
 // as points along it.
 void arc_path(std::FILE* out, const View& view, const PlotSegment& s) {
-    int first = s.plane == 18 ? AxisZ : s.plane == 19 ? AxisY : AxisX;
-    int second = s.plane == 18 ? AxisX : s.plane == 19 ? AxisZ : AxisY;
-    int across = 3 - first - second;
-    double a0 = std::atan2(s.from[second] - s.centre[1], s.from[first] - s.centre[0]);
-    double a1 = std::atan2(s.to[second] - s.centre[1], s.to[first] - s.centre[0]);
+    PlaneAxes axes = plane_axes(s.plane);
+    double a0 = std::atan2(s.from[axes.second] - s.centre[1], s.from[axes.first] - s.centre[0]);
+    double a1 = std::atan2(s.to[axes.second] - s.centre[1], s.to[axes.first] - s.centre[0]);
     double sweep = a1 - a0;
     if (s.clockwise) {
         if (sweep >= 0.0) sweep -= 2.0 * kPi;
@@ -197,16 +260,21 @@ void arc_path(std::FILE* out, const View& view, const PlotSegment& s) {
         sweep += 2.0 * kPi;
     }
     if (s.full_circle) sweep = s.clockwise ? -2.0 * kPi : 2.0 * kPi;
-    double radius = std::hypot(s.from[first] - s.centre[0], s.from[second] - s.centre[1]);
-    bool in_view = (s.plane == 17 && view.vertical == 1) || (s.plane == 18 && view.vertical == 2);
+    double radius = std::hypot(s.from[axes.first] - s.centre[0], s.from[axes.second] - s.centre[1]);
+    bool in_view = (s.plane == Plane::XY && view.vertical == AxisY) || (s.plane == Plane::ZX && view.vertical == AxisZ);
     point_to(out, view, s.from, 'M');
-    if (in_view && s.from[across] == s.to[across] && radius > 0.0) {
+    if (in_view && s.from[axes.across] == s.to[axes.across] && radius > 0.0) {
         double r = radius * view.scale;
-        int flag = (sweep > 0.0) == (s.plane == 17) ? 1 : 0;
+        // The view's vertical axis points up and the picture's y down, so a
+        // turn counter-clockwise in the view is SVG's negative sweep. G18
+        // turns from Z to X, and the side view draws X across and Z up: its
+        // counter-clockwise arcs turn clockwise in the view.
+        bool counter_clockwise_in_view = (sweep > 0.0) == (s.plane == Plane::XY);
+        int flag = counter_clockwise_in_view ? 0 : 1;
         if (s.full_circle) {
             float half[3] = {s.from[0], s.from[1], s.from[2]};
-            half[first] = static_cast<float>(2.0 * s.centre[0] - s.from[first]);
-            half[second] = static_cast<float>(2.0 * s.centre[1] - s.from[second]);
+            half[axes.first] = static_cast<float>(2.0 * s.centre[0] - s.from[axes.first]);
+            half[axes.second] = static_cast<float>(2.0 * s.centre[1] - s.from[axes.second]);
             std::fprintf(out, " A%.2f %.2f 0 0 %d ", r, r, flag);
             point_to(out, view, half, ' ');
             std::fprintf(out, " A%.2f %.2f 0 0 %d ", r, r, flag);
@@ -222,9 +290,9 @@ void arc_path(std::FILE* out, const View& view, const PlotSegment& s) {
         double t = static_cast<double>(k) / steps;
         double angle = a0 + sweep * t;
         float p[3] = {s.from[0], s.from[1], s.from[2]};
-        p[first] = static_cast<float>(s.centre[0] + radius * std::cos(angle));
-        p[second] = static_cast<float>(s.centre[1] + radius * std::sin(angle));
-        p[across] = static_cast<float>(s.from[across] + (s.to[across] - s.from[across]) * t);
+        p[axes.first] = static_cast<float>(s.centre[0] + radius * std::cos(angle));
+        p[axes.second] = static_cast<float>(s.centre[1] + radius * std::sin(angle));
+        p[axes.across] = static_cast<float>(s.from[axes.across] + (s.to[axes.across] - s.from[axes.across]) * t);
         point_to(out, view, p, ' ');
     }
 }
@@ -247,7 +315,7 @@ void write_segment(std::FILE* out, const View& view, const PlotSegment& s, int p
         std::fprintf(out, "\">");
         write_title(out, name, s.line);
         std::fprintf(out, "</path>\n");
-        if (view.vertical == 1) {
+        if (view.vertical == AxisY) {
             std::fprintf(out, "<circle class=\"%s\" cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\">", cls, screen_x(view, s.to[0]),
                          screen_y(view, s.to[1]));
         } else {
@@ -255,7 +323,7 @@ void write_segment(std::FILE* out, const View& view, const PlotSegment& s, int p
                          screen_y(view, s.r_level), screen_x(view, s.to[0]), screen_y(view, s.bottom));
         }
         write_title(out, name, s.line);
-        std::fprintf(out, "%s\n", view.vertical == 1 ? "</circle>" : "</path>");
+        std::fprintf(out, "%s\n", view.vertical == AxisY ? "</circle>" : "</path>");
         return;
     }
     bool rapid = s.kind == MotionKind::Rapid;
@@ -271,20 +339,67 @@ void write_segment(std::FILE* out, const View& view, const PlotSegment& s, int p
     std::fprintf(out, "</path>\n");
 }
 
-// A scale bar of a round length, about a fifth of the panel.
-void write_scale(std::FILE* out, const View& view, double unit) {
-    double target = kPanel / 5.0 / view.scale;
-    double length = std::pow(10.0, std::floor(std::log10(target)));
-    if (length * 5.0 <= target) {
-        length *= 5.0;
-    } else if (length * 2.0 <= target) {
-        length *= 2.0;
+// A round step for the axis values: 1, 2 or 5 times a power of ten, about
+// every 90 pixels.
+double value_step(double scale) {
+    double target = 90.0 / scale;
+    double step = std::pow(10.0, std::floor(std::log10(target)));
+    if (step * 5.0 <= target) {
+        step *= 5.0;
+    } else if (step * 2.0 <= target) {
+        step *= 2.0;
     }
-    double x = view.left + 10.0, y = view.top + kPanel + 22.0;
-    std::fprintf(out, "<path class=\"scale\" d=\"M%.2f %.2f h%.2f M%.2f %.2f v-6 M%.2f %.2f v-6\"/>\n", x, y,
-                 length * view.scale, x, y, x + length * view.scale, y);
-    std::fprintf(out, "<text x=\"%.2f\" y=\"%.2f\">%g %s</text>\n", x + length * view.scale + 8.0, y + 4.0, length,
-                 unit == 1.0 ? "mm" : "in");
+    return step;
+}
+
+void write_value(std::FILE* out, double value, double step) {
+    // As many decimals as the step needs, and no "-0".
+    int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    if (std::fabs(value) < step * 1e-6) value = 0.0;
+    std::fprintf(out, "%.*f", decimals, value);
+}
+
+// The frame of a view with its axis values, the zero lines that fall in
+// it, and the name of each axis with the unit.
+void write_axes(std::FILE* out, const View& view, double unit) {
+    const char* unit_name = unit == 1.0 ? "mm" : "in";
+    std::fprintf(out, "<rect class=\"frame\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", view.left,
+                 view.top, view.width, view.height);
+    double step = value_step(view.scale);
+    double bottom = view.top + view.height;
+    for (double v = std::ceil(view.low_h / step) * step; v <= view.high_h + step * 1e-9; v += step) {
+        double x = screen_x(view, v);
+        std::fprintf(out,
+                     "<path class=\"tick\" d=\"M%.2f %.2f v6\"/><text class=\"value\" x=\"%.2f\" y=\"%.2f\" "
+                     "text-anchor=\"middle\">",
+                     x, bottom, x, bottom + 19.0);
+        write_value(out, v, step);
+        std::fprintf(out, "</text>\n");
+    }
+    for (double v = std::ceil(view.low_v / step) * step; v <= view.high_v + step * 1e-9; v += step) {
+        double y = screen_y(view, v);
+        std::fprintf(out,
+                     "<path class=\"tick\" d=\"M%.2f %.2f h-6\"/><text class=\"value\" x=\"%.2f\" y=\"%.2f\" "
+                     "text-anchor=\"end\">",
+                     view.left, y, view.left - 9.0, y + 4.0);
+        write_value(out, v, step);
+        std::fprintf(out, "</text>\n");
+    }
+    char horizontal = kAxisLetters[view.horizontal], vertical = kAxisLetters[view.vertical];
+    if (view.low_h <= 0.0 && 0.0 <= view.high_h) {
+        double x = screen_x(view, 0.0);
+        std::fprintf(out, "<path class=\"zero\" d=\"M%.2f %.2f V%.2f\"><title>%c0</title></path>\n", x, view.top,
+                     bottom, horizontal);
+    }
+    if (view.low_v <= 0.0 && 0.0 <= view.high_v) {
+        double y = screen_y(view, 0.0);
+        std::fprintf(out, "<path class=\"zero\" d=\"M%.2f %.2f H%.2f\"><title>%c0</title></path>\n", view.left, y,
+                     view.left + view.width, vertical);
+    }
+    std::fprintf(out, "<text class=\"axis\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%c %s</text>\n",
+                 view.left + view.width, bottom + 36.0, horizontal, unit_name);
+    std::fprintf(out, "<text class=\"axis\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%c %s</text>\n", view.left - 9.0,
+                 view.top - 6.0, vertical, unit_name);
 }
 
 }  // namespace
@@ -292,11 +407,12 @@ void write_scale(std::FILE* out, const View& view, double unit) {
 bool write_plot(const Plot& plot, const char* path, const char* original_name, const char* converted_name) {
     std::FILE* out = open_file_to_write(path);
     if (out == nullptr) return false;
+    Layout layout = make_layout(plot);
     std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     std::fprintf(out,
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
                  "font-family=\"sans-serif\" font-size=\"13\">\n",
-                 kWidth, kHeight, kWidth, kHeight);
+                 layout.width, layout.height, layout.width, layout.height);
     std::fprintf(out, "<title>ncabs-check: ");
     write_escaped(out, original_name);
     std::fprintf(out, " and ");
@@ -305,7 +421,8 @@ bool write_plot(const Plot& plot, const char* path, const char* original_name, c
     std::fprintf(out,
                  "<style>.o{stroke:#1f5fa8;stroke-width:3;fill:none;stroke-linecap:round}"
                  ".c{stroke:#f28e1c;stroke-width:1.2;fill:none}.r{stroke-dasharray:6 4}"
-                 ".frame{stroke:#999;fill:none}.scale{stroke:#000;stroke-width:1.5;fill:none}"
+                 ".frame{stroke:#999;fill:none}.tick{stroke:#999}.zero{stroke:#6a6;stroke-width:1}"
+                 ".value{fill:#555;font-size:11px}.axis{fill:#333;font-weight:bold}"
                  ".mark{stroke:#d00;stroke-width:2;fill:none}.marktext{fill:#d00;font-weight:bold}</style>\n");
     std::fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
     std::fprintf(out, "<text x=\"30\" y=\"28\" font-size=\"16\">");
@@ -319,20 +436,20 @@ bool write_plot(const Plot& plot, const char* path, const char* original_name, c
                  "<path class=\"c\" d=\"M150 52 h30\"/><text x=\"186\" y=\"56\">converted</text>"
                  "<path class=\"o r\" d=\"M280 52 h30\"/><text x=\"316\" y=\"56\">rapid (dashed)</text>"
                  "<path class=\"o\" d=\"M430 52 h30\"/><text x=\"466\" y=\"56\">feed (solid)</text>"
-                 "<circle class=\"mark\" cx=\"590\" cy=\"52\" r=\"7\"/><text x=\"604\" y=\"56\">difference, numbered "
-                 "as in the report</text>\n");
+                 "<circle class=\"mark\" cx=\"30\" cy=\"76\" r=\"7\"/><text x=\"44\" y=\"80\">difference, numbered "
+                 "as in the report</text><path class=\"zero\" d=\"M330 76 h30\"/><text x=\"366\" y=\"80\">X0, Y0, "
+                 "Z0</text>\n");
 
     for (int which = 0; which < 2; ++which) {
-        View view = make_view(plot, which);
-        // Everything of a view stays within its panel.
+        const View& view = layout.views[which];
+        // Everything of a view stays within its frame.
         std::fprintf(
-            out, "<clipPath id=\"panel%d\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/></clipPath>\n",
-            which, view.left, view.top, kPanel, kPanel);
+            out, "<clipPath id=\"panel%d\"><rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/></clipPath>\n",
+            which, view.left, view.top, view.width, view.height);
         std::fprintf(out, "<g id=\"%s\">\n", which == 0 ? "top-view" : "side-view");
-        std::fprintf(out, "<rect class=\"frame\" x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/>\n", view.left,
-                     view.top, kPanel, kPanel);
-        std::fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">%s</text>\n", view.left, view.top - 8.0,
+        std::fprintf(out, "<text x=\"%.2f\" y=\"%.2f\">%s</text>\n", view.left + 40.0, view.top - 8.0,
                      which == 0 ? "top view (X across, Y up)" : "side view (X across, Z up)");
+        write_axes(out, view, plot.unit);
         std::fprintf(out, "<g clip-path=\"url(#panel%d)\">\n", which);
         for (int program = 0; program < 2; ++program) {
             const char* name = program == 0 ? original_name : converted_name;
@@ -347,18 +464,16 @@ bool write_plot(const Plot& plot, const char* path, const char* original_name, c
                          "<text class=\"marktext\" x=\"%.2f\" y=\"%.2f\">%ld</text>\n",
                          x, y, m.number, x + 11.0, y - 8.0, m.number);
         }
-        std::fprintf(out, "</g>\n");
-        write_scale(out, view, plot.unit);
-        std::fprintf(out, "</g>\n");
+        std::fprintf(out, "</g>\n</g>\n");
     }
-    double y = kPanelTop + kPanel + 50.0;
+    double y = layout.views[1].top + layout.views[1].height + 58.0;
     if (plot.thinned) {
         std::fprintf(
             out,
             "<text x=\"30\" y=\"%.0f\">Thinned for drawing: %d of %ld motions of the original and %d of %ld of "
             "the converted program are drawn; every motion was compared.</text>\n",
             y, plot.count[0], plot.seen[0], plot.count[1], plot.seen[1]);
-        y += 18.0;
+        y += 16.0;
     }
     if (plot.markers_left_out > 0)
         std::fprintf(out, "<text x=\"30\" y=\"%.0f\">%ld more differences are not marked.</text>\n", y,

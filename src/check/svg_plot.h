@@ -1,15 +1,16 @@
 // The backplot: both programs' toolpaths drawn in one SVG picture, a top
-// (XY) view and a side (XZ) view, the original under the converted one, the
-// differences marked in red and numbered as in the report.
+// view (X across, Y up) above a side view (X across, Z up) on one scale,
+// with the axis values at each frame and lines at X0, Y0 and Z0. The
+// original is drawn under the converted program; the differences are
+// marked in red and numbered as in the report.
 //
 // It reads the motion stream as the comparison gives it out and keeps a
 // bounded number of segments: a very large program is thinned (every
 // motion still counts for the bounds), and the picture says so.
 #pragma once
 
-#include <cstddef>
-
-#include "check/motion.h"
+#include "machine/compare.h"
+#include "machine/motion.h"
 
 namespace ncabs::check {
 
@@ -18,12 +19,12 @@ inline constexpr int kPlotMarkers = 200;
 
 struct PlotSegment {
     long line = 0;
-    MotionKind kind = MotionKind::Rapid;
+    machine::MotionKind kind = machine::MotionKind::Rapid;
     bool thinned_out = false;  // stands for motions left out before it
     float from[3] = {};
     float to[3] = {};
     // Arcs.
-    int plane = 17;
+    machine::Plane plane = machine::Plane::XY;
     bool clockwise = false;
     bool full_circle = false;
     float centre[2] = {};
@@ -43,10 +44,12 @@ struct Plot {
     long stride[2] = {1, 1};  // every stride-th motion is kept
     long seen[2] = {};        // motions given
     bool thinned = false;
-    float last[2][3] = {};  // where each program's tool is
+    machine::Point start[2];  // where each program's machine stands at its start
+    bool have_start[2] = {};
+    float last[2][3] = {};  // where each program's tool is, in the frame
     bool started[2] = {};
     bool have_frame = false;  // the frame: the original's zero at its first motion
-    Point frame_origin;
+    machine::Point frame_origin;
     double unit = 1.0;
     float low[3] = {};  // bounds of everything given
     float high[3] = {};
@@ -56,9 +59,9 @@ struct Plot {
     long markers_left_out = 0;
 };
 
-// The comparison's observer calls (compare.h MotionObserver).
-void plot_motion(void* plot, int program, const Motion& motion);
-void plot_finding(void* plot, long number, const Motion& original, const Motion& converted);
+// The comparison's observer calls (compare.h CompareObserver).
+void plot_motion(void* plot, int program, const machine::Motion& motion);
+void plot_finding(void* plot, const machine::Finding& finding);
 
 // Writes the picture to path. Returns false when the file cannot be written.
 bool write_plot(const Plot& plot, const char* path, const char* original_name, const char* converted_name);

@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "check/simulator.h"
+#include "machine/simulator.h"
 
-using namespace ncabs::check;
+using namespace ncabs::machine;
 
 namespace {
 
@@ -79,7 +79,7 @@ void hole(Tracer& t, const Motion& m) {
             straight(t, "STRAIGHT_TRAVERSE", p);
         }
     }
-    int cycle = m.cycle / 10;
+    int cycle = g_number(m.cycle);
     if (cycle == 73 || cycle == 83) {
         double peck = m.peck / m.unit;
         double clearance = kPeckClearance / m.unit;
@@ -109,9 +109,8 @@ void hole(Tracer& t, const Motion& m) {
 }
 
 void arc(Tracer& t, const Motion& m) {
-    int first = m.plane == 18 ? AxisZ : m.plane == 19 ? AxisY : AxisX;
-    int second = m.plane == 18 ? AxisX : m.plane == 19 ? AxisZ : AxisY;
-    int across = 3 - first - second;
+    PlaneAxes axes = plane_axes(m.plane);
+    int first = axes.first, second = axes.second, across = axes.across;
     double end[kAxes];
     program_point(m, end);
     double c1 = (m.centre[0][0] - m.origin[0].v[first]) / m.unit;
@@ -136,14 +135,15 @@ int main(int argc, char** argv) {
     auto sim = std::make_unique<Simulator>();
     // The machine is at zero, in coordinates that G92 has not shifted: a
     // start of (0, 0, 0), for a program whose mode line is no G92 line.
-    StartPosition start;
-    start.given = true;
-    start_simulation(*sim, file, argv[1], start);
+    SimulationSetup setup;
+    setup.name = argv[1];
+    setup.start.given = true;
+    start_simulation(*sim, file, setup);
     for (int set = 0; set < kDataSets; ++set) {
         sim->machine[set].data = MachineData{};
         sim->machine[set].position = Point{};
-        sim->origin[set] = Point{};
     }
+    update_origin(*sim);
     Tracer tracer;
     Motion motion;
     while (next_motion(*sim, motion)) {
@@ -166,13 +166,13 @@ int main(int argc, char** argv) {
             case MotionKind::Hole:
                 hole(tracer, motion);
                 break;
-            case MotionKind::End:
+            default:
                 break;
         }
     }
     std::fclose(file);
     if (sim->state == RunState::Stopped) {
-        std::printf("STOPPED(%ld: %s)\n", sim->reason_line, sim->reason);
+        std::printf("STOPPED(%ld: %s)\n", sim->reason_line, stop_reason_text(sim->reason));
         return 1;
     }
     return 0;

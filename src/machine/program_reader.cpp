@@ -1,8 +1,8 @@
-#include "check/program_reader.h"
+#include "machine/program_reader.h"
 
 #include <cstring>
 
-namespace ncabs::check {
+namespace ncabs::machine {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool seek_program(ProgramReader& reader, std::uint64_t offset, long line_number)
     return true;
 }
 
-}  // namespace ncabs::check
+}  // namespace ncabs::machine

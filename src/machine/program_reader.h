@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace ncabs::check {
+namespace ncabs::machine {
 
 inline constexpr std::size_t kMaxBlockLength = 65535;
 inline constexpr std::size_t kReadBlockSize = 64 * 1024;
@@ -47,4 +47,4 @@ bool read_program_line(ProgramReader& reader, ProgramLine& line);
 // number line_number. Returns false when the file cannot be positioned.
 bool seek_program(ProgramReader& reader, std::uint64_t offset, long line_number);
 
-}  // namespace ncabs::check
+}  // namespace ncabs::machine

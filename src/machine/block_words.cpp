@@ -1,16 +1,13 @@
-#include "check/block_words.h"
+#include "machine/block_words.h"
 
 #include <cstring>
 
-namespace ncabs::check {
+namespace ncabs::machine {
 
 namespace {
 
 constexpr int kMaxSignificantDigits = 18;  // an integer of them fits 64 bits exactly
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -86,7 +83,7 @@ const char* read_plain_number(const char* p, const char* end, WordNumber& number
 
 // Reads the number after a word letter from p. Returns where it ended, or
 // nullptr with reason set when there is no readable number.
-const char* read_number(const char* p, const char* end, WordNumber& number, unsigned& notes, const char*& reason) {
+const char* read_number(const char* p, const char* end, WordNumber& number, unsigned& notes, StopReason& reason) {
     if (const char* after = read_plain_number(p, end, number)) return after;
     bool blank = false;  // a blank since the letter that more of the number follows
     p = skip_blanks(p, end, blank);
@@ -109,7 +106,7 @@ const char* read_number(const char* p, const char* end, WordNumber& number, unsi
             any_digit = true;
             if (significant > 0 || c != '0') {
                 if (significant == kMaxSignificantDigits) {
-                    reason = "a number with more digits than a control reads";
+                    reason = StopReason::TooManyDigits;
                     return nullptr;
                 }
                 ++significant;
@@ -117,14 +114,14 @@ const char* read_number(const char* p, const char* end, WordNumber& number, unsi
             number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
             if (number.point) {
                 if (number.decimals == kMaxSignificantDigits) {
-                    reason = "a number with more digits than a control reads";
+                    reason = StopReason::TooManyDigits;
                     return nullptr;
                 }
                 ++number.decimals;
             }
         } else if (c == '.') {
             if (number.point) {
-                reason = "a number with two decimal points";
+                reason = StopReason::TwoDecimalPoints;
                 return nullptr;
             }
             number.point = true;
@@ -136,7 +133,7 @@ const char* read_number(const char* p, const char* end, WordNumber& number, unsi
         ++p;
     }
     if (!any_digit) {
-        reason = "a letter without a number";
+        reason = StopReason::LetterWithoutNumber;
         return nullptr;
     }
     return p;
@@ -148,8 +145,7 @@ void read_block(const char* text, std::size_t length, Block& block) {
     block.count = 0;
     block.notes = 0;
     block.percent = false;
-    block.not_followed = nullptr;
-    block.unreadable = nullptr;
+    block.unread = StopReason::None;
     const char* p = text;
     const char* end = text + length;
     bool unused = false;
@@ -184,40 +180,41 @@ void read_block(const char* text, std::size_t length, Block& block) {
             return;
         }
         if (c == '#' || c == '[' || c == ']' || c == '=' || c == '*' || c == '<' || c == '>') {
-            block.not_followed = "a macro statement";
+            block.unread = StopReason::MacroStatement;
             return;
         }
         if (c == ':') c = 'O';  // the program number of ISO tapes
         if (!is_letter(c)) {
-            block.unreadable = is_digit(c) || c == '.' || c == '-' || c == '+'
-                                   ? "a number without a letter"
-                                   : "a character that is no part of a word";
+            block.unread = is_digit(c) || c == '.' || c == '-' || c == '+' ? StopReason::NumberWithoutLetter
+                                                                           : StopReason::StrayCharacter;
             return;
         }
         if (c != upper(c)) block.notes |= NoteLowerCase;
         if (p + 1 < end && is_letter(p[1]) && starts_macro_keyword(p, end)) {
-            block.not_followed = "a macro statement";
+            block.unread = StopReason::MacroStatement;
             return;
         }
         if (block.count == kMaxWords) {
-            block.not_followed = "a block of more than 64 words";
+            block.unread = StopReason::TooManyWords;
             return;
         }
         const char* next = p + 1;
         while (next < end && is_blank(*next)) ++next;
         if (next < end && (*next == '#' || *next == '[')) {
-            block.not_followed = "a macro statement";
+            block.unread = StopReason::MacroStatement;
             return;
         }
         Word& word = block.words[block.count];
         word.letter = upper(c);
         word.number = WordNumber{};
-        const char* reason = nullptr;
+        StopReason reason = StopReason::None;
         const char* after = read_number(p + 1, end, word.number, block.notes, reason);
         if (after == nullptr) {
-            block.unreadable = reason;
+            block.unread = reason;
             return;
         }
+        word.begin = static_cast<int>(p - text);
+        word.end = static_cast<int>(after - text);
         ++block.count;
         p = after;
     }
@@ -238,4 +235,4 @@ bool whole_number(const WordNumber& number, long& value) {
     return true;
 }
 
-}  // namespace ncabs::check
+}  // namespace ncabs::machine

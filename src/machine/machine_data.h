@@ -5,9 +5,9 @@
 // value and are unlike the numbers programs hold.
 #pragma once
 
-#include "check/motion.h"
+#include "machine/motion.h"
 
-namespace ncabs::check {
+namespace ncabs::machine {
 
 struct MachineData {
     Point work_offset[6];  // G54 to G59: where each work zero lies in machine coordinates
@@ -21,4 +21,4 @@ MachineData machine_data(int set);
 // What each machine datum is, by the kind of construct that reads it.
 enum class DataKind { WorkOffset, ReferencePoint, MachineOrigin };
 
-}  // namespace ncabs::check
+}  // namespace ncabs::machine

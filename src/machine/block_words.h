@@ -4,15 +4,17 @@
 // ignored, also between a letter and its number or inside the number;
 // lower-case letters are read as upper case; a number may carry a sign,
 // "+" or "-". "( ... )" is a comment, and so is everything from ";" on. A
-// leading "/" marks block delete, read as with the switch off. Whatever
-// some control accepts is then read; the places where that reading
-// differs from a strict one are noted, so that a report can say so.
+// leading "/" marks block delete. Whatever some control accepts is then
+// read; the places where that reading differs from a strict one are noted,
+// so that a report can say so.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace ncabs::check {
+#include "machine/events.h"
+
+namespace ncabs::machine {
 
 // The number of a word as written: its significant digits as an integer,
 // how many digits stand after the point, whether there was a point, and
@@ -27,6 +29,8 @@ struct WordNumber {
 struct Word {
     char letter = 0;  // upper case
     WordNumber number;
+    int begin = 0;  // where the letter stands in the line
+    int end = 0;    // just past the number
 };
 
 inline constexpr int kMaxWords = 64;
@@ -37,17 +41,22 @@ enum ReadNote : unsigned {
     NoteBlankInWord = 1u << 1,     // a blank between a letter and its number, or inside the number
     NotePlusSign = 1u << 2,        // a number with "+"
     NoteSemicolonWords = 1u << 3,  // words after ";", read as a comment
-    NoteBlockDelete = 1u << 4,     // a leading "/", read as with the switch off
+    NoteBlockDelete = 1u << 4,     // a leading "/": the block is skipped with the block delete switch on
 };
 
 struct Block {
     int count = 0;
     Word words[kMaxWords];
-    unsigned notes = 0;                  // ReadNote bits
-    bool percent = false;                // a "%" line: the start or end of the tape
-    const char* not_followed = nullptr;  // a construct the checker does not follow, or none
-    const char* unreadable = nullptr;    // why no control reads the block as words, or none
+    unsigned notes = 0;                    // ReadNote bits
+    bool percent = false;                  // a "%" line: the start or end of the tape
+    StopReason unread = StopReason::None;  // why the block is not read as words, or None
 };
+
+// Whether c is a blank between or inside words: space, tab, and the CR,
+// VT and FF that some editors leave in a line.
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Reads the words of the line text [text, text + length).
 void read_block(const char* text, std::size_t length, Block& block);
@@ -61,4 +70,4 @@ double number_value(const WordNumber& number, double increments_per_unit);
 // code, a count, a program number), and that number.
 bool whole_number(const WordNumber& number, long& value);
 
-}  // namespace ncabs::check
+}  // namespace ncabs::machine

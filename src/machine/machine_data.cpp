@@ -1,6 +1,6 @@
-#include "check/machine_data.h"
+#include "machine/machine_data.h"
 
-namespace ncabs::check {
+namespace ncabs::machine {
 
 MachineData machine_data(int set) {
     // Values with many decimals, far from round numbers, different in every
@@ -31,4 +31,4 @@ MachineData machine_data(int set) {
     return data;
 }
 
-}  // namespace ncabs::check
+}  // namespace ncabs::machine

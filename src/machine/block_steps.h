@@ -1,0 +1,31 @@
+// The steps of executing one block that more than one file of the
+// simulation needs: the value of a dimension word, a dwell time, the axis
+// words of a block, and the start of a canned cycle's holes.
+#pragma once
+
+#include "machine/block_command.h"
+#include "machine/simulator.h"
+
+namespace ncabs::machine {
+
+// The value of the length word of letter (X, Y, Z, I, J, K, R, Q) in
+// millimetres, in the unit in force: a number without a point counts
+// 0.001 mm or 0.0001 in. Notes the causes the word shows.
+double dimension(Simulator& sim, const Command& command, char letter);
+
+// The seconds of a dwell word: P counts milliseconds unless it has a
+// point; X and U count seconds, or thousandths of one without a point.
+double seconds_of(const WordNumber& number, bool is_p);
+
+// Fills in command.axes and command.axis from the axis words X, Y, Z (in
+// millimetres) and A, B, C (in degrees, thousandths without a point).
+void read_axis_words(Simulator& sim, Command& command);
+
+// The target of the axis words under the distance mode: absolute words
+// from the program's zero, incremental ones from where the tool is.
+void axis_targets(Simulator& sim, const Command& command, Point target[kDataSets]);
+
+// Starts the holes of a canned cycle block (canned_cycles.cpp).
+void start_holes(Simulator& sim, const Command& command);
+
+}  // namespace ncabs::machine

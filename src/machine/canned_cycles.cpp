@@ -1,0 +1,131 @@
+// Canned cycles as a Fanuc-type control runs them: each hole from three
+// levels (the initial level where the cycles began, the R level and the
+// bottom), repeated K or L times. In G91 R counts from the initial level,
+// Z from the R level, and X and Y step from hole to hole; in G90 a repeat
+// drills the same place again.
+
+#include <cmath>
+
+#include "machine/block_steps.h"
+
+namespace ncabs::machine {
+
+namespace {
+
+bool pecks(GCode cycle) {
+    return cycle == GCode::G73 || cycle == GCode::G83;
+}
+bool dwells(GCode cycle) {
+    return cycle == GCode::G82 || cycle == GCode::G89;
+}
+
+// Takes the words the cycle keeps for its later holes: R, Z, Q and P.
+// Returns false when the run stopped.
+bool keep_cycle_words(Simulator& sim, const Command& command) {
+    CycleState& cycle = sim.modal.cycle;
+    if (command.has('R')) {
+        cycle.r = command.of('R');
+        cycle.have_r = true;
+    }
+    if (command.has('Z')) {
+        cycle.z = command.of('Z');
+        cycle.have_z = true;
+    }
+    if (command.has('Q')) cycle.peck = dimension(sim, command, 'Q');
+    if (command.has('P')) cycle.dwell = seconds_of(command.of('P'), true);
+    if (!cycle.have_z) {
+        stop_simulation(sim, StopReason::CycleWithoutDepth);
+        return false;
+    }
+    // A peck of nothing never reaches the bottom; a control refuses it.
+    if (pecks(cycle.code) && !(cycle.peck > 0.0)) {
+        stop_simulation(sim, StopReason::PeckMissing);
+        return false;
+    }
+    return true;
+}
+
+// The holes of the block: its K or L count, 1 without one. Returns -1
+// when the run stopped.
+long hole_count(Simulator& sim, const Command& command) {
+    char count_letter = command.has('K') ? 'K' : command.has('L') ? 'L' : 0;
+    if (count_letter == 0) return 1;
+    long repeats = 0;
+    if (!whole_number(command.of(count_letter), repeats) || repeats < 0) {
+        stop_simulation(sim, StopReason::RepeatNotWhole);
+        return -1;
+    }
+    if (repeats > 1) note_cause(sim, Cause::CycleRepeat);
+    return repeats;
+}
+
+}  // namespace
+
+void start_holes(Simulator& sim, const Command& command) {
+    if (sim.modal.plane != Plane::XY) {
+        stop_simulation(sim, StopReason::CycleOutsideXY);
+        return;
+    }
+    if (!keep_cycle_words(sim, command)) return;
+    long holes = hole_count(sim, command);
+    if (holes < 0) return;
+    bool in_g91 = incremental(sim.modal);
+    if (in_g91) note_cause(sim, Cause::CycleIncremental);
+
+    CycleState& cycle = sim.modal.cycle;
+    HoleJob& job = sim.holes;
+    job = HoleJob{};
+    job.holes_left = holes;
+    job.incremental = in_g91;
+    job.line = sim.line.number;
+    double scale = unit_scale(sim.modal);
+    double per_unit = sim.modal.units == Units::Inches ? 10000.0 : 1000.0;
+    double r = cycle.have_r ? number_value(cycle.r, per_unit) * scale : 0.0;
+    double z = number_value(cycle.z, per_unit) * scale;
+    double xy[2] = {command.has('X') ? dimension(sim, command, 'X') : 0.0,
+                    command.has('Y') ? dimension(sim, command, 'Y') : 0.0};
+    for (int set = 0; set < kDataSets; ++set) {
+        const Point& origin = sim.origin[set];
+        const Point& at = sim.machine[set].position;
+        if (!cycle.initial_level_set) cycle.initial_level[set] = at.v[AxisZ];
+        double r_level = !cycle.have_r ? cycle.initial_level[set]
+                         : in_g91      ? cycle.initial_level[set] + r
+                                       : origin.v[AxisZ] + r;
+        job.r_level[set] = r_level;
+        job.bottom[set] = in_g91 ? r_level + z : origin.v[AxisZ] + z;
+        for (int i = 0; i < 2; ++i) {
+            bool named = command.has(i == 0 ? 'X' : 'Y');
+            job.step[set][i] = xy[i];
+            job.target[set][i] = named ? origin.v[i] + xy[i] : at.v[i];
+        }
+    }
+    cycle.initial_level_set = true;
+}
+
+void next_hole(Simulator& sim) {
+    HoleJob& job = sim.holes;
+    const CycleState& cycle = sim.modal.cycle;
+    --job.holes_left;
+    for (int set = 0; set < kDataSets; ++set) {
+        Point& at = sim.machine[set].position;
+        for (int i = 0; i < 2; ++i) at.v[i] = job.incremental ? at.v[i] + job.step[set][i] : job.target[set][i];
+        // Back to the R level in G99; in G98 to the initial level, or to
+        // the R level when the cycles began below it.
+        double initial = cycle.initial_level[set];
+        bool to_r = sim.modal.return_level == ReturnLevel::R || initial < job.r_level[set];
+        at.v[AxisZ] = to_r ? job.r_level[set] : initial;
+    }
+    Motion& motion = new_motion(sim, MotionKind::Hole);
+    motion.line = job.line;
+    motion.cycle = cycle.code;
+    motion.repeat = ++job.holes_made;
+    motion.peck = pecks(cycle.code) ? cycle.peck : 0.0;
+    motion.seconds = dwells(cycle.code) ? cycle.dwell : 0.0;
+    for (int set = 0; set < kDataSets; ++set) {
+        motion.r_level[set] = job.r_level[set];
+        motion.bottom[set] = job.bottom[set];
+        motion.initial_level[set] = cycle.initial_level[set];
+    }
+}
+
+}  // namespace ncabs::machine

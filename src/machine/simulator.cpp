@@ -1,0 +1,321 @@
+#include "machine/simulator.h"
+
+#include <cstring>
+
+namespace ncabs::machine {
+
+namespace {
+
+// The number of the first word of a line, when that word has the letter
+// (either case; ":" counts as "O"); false for any other line.
+bool first_word(const ProgramLine& line, char letter, long& number) {
+    std::size_t i = 0;
+    while (i < line.length && is_blank(line.text[i])) ++i;
+    if (i == line.length) return false;
+    char c = line.text[i];
+    if (c == ':') c = 'O';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != letter) return false;
+    ++i;
+    while (i < line.length && is_blank(line.text[i])) ++i;
+    long n = 0;
+    bool any = false;
+    while (i < line.length && line.text[i] >= '0' && line.text[i] <= '9') {
+        if (n > 99999999) return false;
+        n = n * 10 + (line.text[i] - '0');
+        any = true;
+        ++i;
+    }
+    number = n;
+    return any;
+}
+
+// Reads the whole file once for the lines that start with an O word, and
+// goes back to where the reading was.
+void build_index(Simulator& sim) {
+    ProgramIndex& index = sim.index;
+    index.built = true;
+    std::uint64_t back_offset = sim.reader.block_offset + sim.reader.pos;
+    long back_line = sim.reader.next_line_number;
+    long call_line = sim.line.number;
+    if (!seek_program(sim.reader, 0, 1)) return;
+    while (read_program_line(sim.reader, sim.line)) {
+        long number = 0;
+        if (!first_word(sim.line, 'O', number)) continue;
+        if (index.count == kMaxIndexedPrograms) {
+            index.full = true;
+            continue;
+        }
+        ProgramEntry& entry = index.programs[index.count++];
+        entry.number = number;
+        entry.offset = sim.reader.block_offset + sim.reader.pos;
+        entry.line = sim.reader.next_line_number;
+    }
+    seek_program(sim.reader, back_offset, back_line);
+    sim.line.number = call_line;
+}
+
+void enter(Simulator& sim, std::uint64_t offset, long line, long repeats) {
+    if (sim.depth == kMaxCallDepth) {
+        stop_simulation(sim, StopReason::CallsTooDeep);
+        return;
+    }
+    CallFrame& frame = sim.frames[sim.depth++];
+    frame.return_offset = sim.reader.block_offset + sim.reader.pos;
+    frame.return_line = sim.reader.next_line_number;
+    frame.start_offset = offset;
+    frame.start_line = line;
+    frame.repeats_left = repeats;
+    if (!seek_program(sim.reader, offset, line)) stop_simulation(sim, StopReason::CannotReadBack);
+}
+
+bool pop_queued(Simulator& sim, Motion& motion) {
+    if (sim.queued == 0) return false;
+    motion = sim.queue[sim.queue_head];
+    sim.queue_head = (sim.queue_head + 1) % kQueuedEvents;
+    --sim.queued;
+    return true;
+}
+
+// Whether the step limit is passed; stops the run when it is.
+bool over_step_limit(Simulator& sim) {
+    if (++sim.steps <= sim.setup.step_limit) return false;
+    stop_simulation(sim, StopReason::StepLimit);
+    return true;
+}
+
+void give_start(Simulator& sim) {
+    sim.start_given = true;
+    Motion& start = new_event(sim);
+    start.kind = MotionKind::Start;
+    start.line = 0;
+    start.unit = 1.0;
+    for (int set = 0; set < kDataSets; ++set) {
+        start.end[set] = sim.machine[set].position;
+        start.origin[set] = sim.origin[set];
+    }
+}
+
+}  // namespace
+
+void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& setup) {
+    sim.setup = setup;
+    attach_program(sim.reader, file);
+    for (int set = 0; set < kDataSets; ++set) {
+        MachineState& m = sim.machine[set];
+        m.data = machine_data(set);
+        m.position = m.data.start;
+        m.g92 = Point{};
+        m.g52 = Point{};
+    }
+    update_origin(sim);
+}
+
+Motion& new_event(Simulator& sim) {
+    if (!sim.out_filled) {
+        sim.out_filled = true;
+        return *sim.out;
+    }
+    // The queue holds the most a block gives out; past that the oldest is
+    // overwritten rather than written out of bounds.
+    if (sim.queued == kQueuedEvents) {
+        sim.queue_head = (sim.queue_head + 1) % kQueuedEvents;
+        --sim.queued;
+    }
+    Motion& event = sim.queue[(sim.queue_head + sim.queued) % kQueuedEvents];
+    ++sim.queued;
+    return event;
+}
+
+Motion& new_motion(Simulator& sim, MotionKind kind) {
+    sim.moved = true;
+    Motion& motion = new_event(sim);
+    // Field by field: a motion is large, and most fields belong to arcs or
+    // holes alone.
+    motion.kind = kind;
+    motion.line = sim.line.number;
+    motion.causes = 0;
+    motion.unit = unit_scale(sim.modal);
+    motion.plane = Plane::XY;
+    motion.clockwise = false;
+    motion.full_circle = false;
+    motion.by_radius = false;
+    motion.radius = 0.0;
+    motion.cycle = GCode::None;
+    motion.repeat = 0;
+    motion.peck = 0.0;
+    motion.seconds = 0.0;
+    for (int set = 0; set < kDataSets; ++set) {
+        motion.end[set] = sim.machine[set].position;
+        motion.origin[set] = sim.origin[set];
+        motion.centre[set][0] = motion.centre[set][1] = 0.0;
+        motion.r_level[set] = motion.bottom[set] = motion.initial_level[set] = 0.0;
+    }
+    return motion;
+}
+
+void note_cause(Simulator& sim, Cause cause) {
+    unsigned bit = 1u << static_cast<int>(cause);
+    if ((sim.block_causes & bit) != 0) return;
+    sim.block_causes |= bit;
+    Motion& event = new_event(sim);
+    event.kind = MotionKind::Cause;
+    event.cause = cause;
+    event.line = sim.line.number;
+    // The block without its leading and trailing blanks, shortened, in
+    // printable characters.
+    const char* text = sim.line.text;
+    std::size_t length = sim.line.length;
+    while (length > 0 && is_blank(*text)) {
+        ++text;
+        --length;
+    }
+    while (length > 0 && is_blank(text[length - 1])) --length;
+    std::size_t keep = length < kCauseTextLength - 1 ? length : kCauseTextLength - 4;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < keep; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        event.text[n++] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    if (keep < length) {
+        std::memcpy(event.text + n, "...", 3);
+        n += 3;
+    }
+    event.text[n] = '\0';
+}
+
+void stop_simulation(Simulator& sim, StopReason reason) {
+    if (sim.state == RunState::Stopped || sim.state == RunState::Finished) return;
+    sim.state = RunState::Stopped;
+    sim.reason = reason;
+    sim.reason_line = sim.line.number;
+    sim.holes.holes_left = 0;
+    Motion& event = new_event(sim);
+    event.kind = MotionKind::Stop;
+    event.stop = reason;
+    event.line = sim.line.number;
+}
+
+void update_origin(Simulator& sim) {
+    for (int set = 0; set < kDataSets; ++set) {
+        const MachineState& m = sim.machine[set];
+        for (int a = 0; a < kAxes; ++a)
+            sim.origin[set].v[a] = m.data.work_offset[sim.modal.work].v[a] + m.g52.v[a] + m.g92.v[a];
+    }
+}
+
+void end_program(Simulator& sim) {
+    if (sim.state == RunState::Running) sim.state = RunState::Ended;
+}
+
+void call_program(Simulator& sim, long number, long repeats) {
+    if (repeats <= 0) return;
+    note_cause(sim, Cause::SubprogramCall);
+    if (!sim.index.built) build_index(sim);
+    for (int i = 0; i < sim.index.count; ++i) {
+        const ProgramEntry& entry = sim.index.programs[i];
+        if (entry.number != number) continue;
+        enter(sim, entry.offset, entry.line, repeats);
+        return;
+    }
+    stop_simulation(sim, sim.index.full ? StopReason::CallBeyondIndex : StopReason::CallNotInFile);
+}
+
+void call_label(Simulator& sim, long label, long repeats) {
+    if (repeats <= 0) return;
+    note_cause(sim, Cause::SubprogramCall);
+    ProgramIndex& index = sim.index;
+    for (int i = 0; i < index.cached_labels; ++i) {
+        if (index.labels[i].label != label) continue;
+        enter(sim, index.labels[i].offset, index.labels[i].line, repeats);
+        return;
+    }
+    // The labelled line, searched from the start of the file.
+    std::uint64_t back_offset = sim.reader.block_offset + sim.reader.pos;
+    long back_line = sim.reader.next_line_number;
+    long call_line = sim.line.number;
+    LabelEntry entry;
+    bool located = false;
+    if (seek_program(sim.reader, 0, 1)) {
+        while (!located && read_program_line(sim.reader, sim.line)) {
+            long number = 0;
+            if (first_word(sim.line, 'N', number) && number == label) {
+                entry = {label, sim.line.offset, sim.line.number};
+                located = true;
+            }
+        }
+    }
+    seek_program(sim.reader, back_offset, back_line);
+    sim.line.number = call_line;
+    if (!located) {
+        stop_simulation(sim, StopReason::LabelNotInFile);
+        return;
+    }
+    if (index.cached_labels < kMaxCachedLabels) index.labels[index.cached_labels++] = entry;
+    enter(sim, entry.offset, entry.line, repeats);
+}
+
+void return_from_program(Simulator& sim) {
+    if (sim.depth == 0) {
+        stop_simulation(sim, StopReason::ReturnInMainProgram);
+        return;
+    }
+    CallFrame& frame = sim.frames[sim.depth - 1];
+    if (--frame.repeats_left > 0) {
+        if (!seek_program(sim.reader, frame.start_offset, frame.start_line))
+            stop_simulation(sim, StopReason::CannotReadBack);
+        return;
+    }
+    --sim.depth;
+    if (!seek_program(sim.reader, frame.return_offset, frame.return_line))
+        stop_simulation(sim, StopReason::CannotReadBack);
+}
+
+MotionSource motion_source(Simulator& sim) {
+    return {&sim, [](void* context, Motion& motion) { return next_motion(*static_cast<Simulator*>(context), motion); }};
+}
+
+bool next_motion(Simulator& sim, Motion& motion) {
+    sim.out = &motion;
+    sim.out_filled = false;
+    for (;;) {
+        if (pop_queued(sim, motion)) return true;
+        if (sim.state == RunState::Stopped || sim.state == RunState::Finished) return false;
+        if (!sim.start_given) {
+            give_start(sim);
+            return true;
+        }
+        if (sim.holes.holes_left > 0) {
+            if (!over_step_limit(sim)) next_hole(sim);
+            if (sim.out_filled) return true;
+            continue;
+        }
+        if (sim.state == RunState::Ended) {
+            sim.state = RunState::Finished;
+            new_motion(sim, MotionKind::End);
+            return true;
+        }
+        if (!read_program_line(sim.reader, sim.line)) {
+            if (sim.reader.failed) {
+                stop_simulation(sim, StopReason::ReadFailed);
+            } else if (sim.depth > 0) {
+                stop_simulation(sim, StopReason::FileEndsInSubprogram);
+            } else {
+                sim.state = RunState::Ended;
+            }
+            if (sim.out_filled) return true;
+            continue;
+        }
+        if (over_step_limit(sim)) return true;
+        if (sim.line.too_long) {
+            stop_simulation(sim, StopReason::LineTooLong);
+            return true;
+        }
+        sim.block_causes = 0;
+        read_block(sim.line.text, sim.line.length, sim.block);
+        execute_block(sim);
+        if (sim.out_filled) return true;
+    }
+}
+
+}  // namespace ncabs::machine

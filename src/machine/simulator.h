@@ -1,0 +1,201 @@
+// NOTE: this simulation shares no code with ncabs's conversion (src/text,
+// src/words, src/conversion), so that it stays an independent judge of it;
+// its reader and number reading are its own by design.
+//
+// A Fanuc-type control reading one part program: its modal state, the
+// blocks it executes (following subprogram calls) and the motions they
+// make, given out one by one under both sets of machine data as the
+// motion stream of motion.h.
+//
+// Axes followed: X, Y, Z (millimetres or inches) and A, B, C (degrees); a
+// U, V or W word is not followed.
+//
+// Followed: G00 to G03 in G17, G18 and G19 (I, J, K always from the start
+// point, or R); G04 with P, X or U; G10 L2 and L20; G17 to G21; G28 and G30
+// with their intermediate point; G15, G40, G43, G44, G49, G50, G61, G64,
+// G67, G69, G91.1, G94, G95 (no effect on the path); G52, G53, G54 to G59,
+// G90, G91, G92; canned cycles G73, G74, G76, G81 to G89 with G80, G98, G99
+// and K or L repeats; M98 P (with L, or the repeat count in P's leading
+// digits), M97 P, M99, M02, M30. Not followed, reported with their line:
+// macro statements, G65 and G66, G16, G68, G51, G31 and any other G code, a
+// cycle outside G17, calls nested deeper than kMaxCallDepth, and a run of
+// more blocks and motions than the step limit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "machine/block_words.h"
+#include "machine/machine_data.h"
+#include "machine/modal_state.h"
+#include "machine/motion.h"
+#include "machine/program_reader.h"
+
+namespace ncabs::machine {
+
+inline constexpr int kMaxCallDepth = 10;
+inline constexpr int kMaxIndexedPrograms = 1024;
+inline constexpr int kMaxCachedLabels = 64;
+// Blocks read and holes made before a run stops (a block makes at most two
+// other motions): far beyond any real program (a 1 GB program holds about
+// 40 million blocks), and reached in well under a minute by a loop of calls
+// or a huge repeat count.
+inline constexpr long long kDefaultStepLimit = 400000000;
+
+// Where the tool stands when the program starts, in the program's own unit,
+// for a program whose mode line is no G92 line: the start typed at ncabs's
+// prompts.
+struct StartPosition {
+    bool given = false;
+    double xyz[3] = {};
+};
+
+struct SimulationSetup {
+    const char* name = "";  // the file, for messages
+    StartPosition start;
+    // At a mode line without G92, when no start was given: stop (true), or
+    // run on from wherever the machine stands (false).
+    bool require_start = true;
+    bool block_delete = false;  // the block delete switch: "/" blocks are skipped when on
+    long long step_limit = kDefaultStepLimit;
+};
+
+struct MachineState {
+    Point position;  // machine coordinates
+    Point g92;       // the shift G92 sets
+    Point g52;       // the local offset G52 sets
+    MachineData data;
+};
+
+struct CallFrame {
+    std::uint64_t return_offset = 0;  // the line after the call
+    long return_line = 0;
+    std::uint64_t start_offset = 0;  // the first line of the called program
+    long start_line = 0;
+    long repeats_left = 0;
+};
+
+struct ProgramEntry {
+    long number = 0;
+    std::uint64_t offset = 0;  // of the line after the O line
+    long line = 0;
+};
+
+struct LabelEntry {
+    long label = 0;
+    std::uint64_t offset = 0;  // of the labelled line
+    long line = 0;
+};
+
+// The O numbers and N labels of the file, found when a call first needs them.
+struct ProgramIndex {
+    bool built = false;
+    bool full = false;
+    int count = 0;
+    ProgramEntry programs[kMaxIndexedPrograms];
+    int cached_labels = 0;
+    LabelEntry labels[kMaxCachedLabels];
+};
+
+enum class RunState { Running, Ended, Stopped, Finished };
+
+// One hole pattern under way: the holes of a cycle block with repeats.
+struct HoleJob {
+    long holes_left = 0;
+    long holes_made = 0;
+    bool incremental = false;
+    double step[kDataSets][2] = {};    // X and Y of each repeat in G91
+    double target[kDataSets][2] = {};  // X and Y of each hole in G90
+    double r_level[kDataSets] = {};
+    double bottom[kDataSets] = {};
+    long line = 0;
+};
+
+// Events of the block under way beyond the first, which goes straight to
+// the caller: at most one cause of each kind, a few motions and a stop.
+inline constexpr int kQueuedEvents = kCauseKinds + 8;
+
+struct Simulator {
+    SimulationSetup setup;
+
+    ProgramReader reader;
+    ProgramLine line;
+    Block block;
+
+    ModalState modal;
+    MachineState machine[kDataSets];
+    Point origin[kDataSets];  // the program's zero, kept current with the offsets
+    HoleJob holes;
+
+    Motion* out = nullptr;  // where the next event goes first
+    bool out_filled = false;
+    Motion queue[kQueuedEvents];
+    int queue_head = 0;
+    int queued = 0;
+
+    CallFrame frames[kMaxCallDepth];
+    int depth = 0;
+    ProgramIndex index;
+
+    RunState state = RunState::Running;
+    StopReason reason = StopReason::None;
+    long reason_line = 0;
+    bool start_given = false;    // the Start event was given out
+    bool started = false;        // the mode line was met
+    long mode_line = 0;          // its line
+    bool start_applied = false;  // the start given was applied there (no G92)
+    bool ncabs_started = false;  // a line ncabs takes for its mode line was met
+    bool moved = false;          // a motion was given out
+    bool any_block = false;
+    bool saw_block_delete = false;  // a "/" block was read
+    unsigned block_causes = 0;      // cause kinds noted in the block under way
+    long long steps = 0;            // blocks read and holes made
+};
+
+// Starts simulating the program in file (read from its beginning).
+void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& setup);
+
+// Gives out the next event of the motion stream: a Start event first, then
+// motions and causes in the order the program makes them, and last an End
+// motion, or a Stop event when the run stopped. Returns false after that.
+bool next_motion(Simulator& sim, Motion& motion);
+
+// The simulation as a motion source for the comparison.
+MotionSource motion_source(Simulator& sim);
+
+// Executes the block now in sim.line and sim.block (block_execution.cpp).
+void execute_block(Simulator& sim);
+
+// --- For the steps of a block -----------------------------------------------
+
+// The event the block gives out next: the caller's, or the queue.
+Motion& new_event(Simulator& sim);
+
+// A motion of the block: its frame filled in (kind, line, unit, the
+// position now and the origin), the rest cleared.
+Motion& new_motion(Simulator& sim, MotionKind kind);
+
+// Notes a cause at the current line, once per block.
+void note_cause(Simulator& sim, Cause cause);
+
+// Stops the simulation at the current line.
+void stop_simulation(Simulator& sim, StopReason reason);
+
+// Works the program's zero out again after a change of offsets.
+void update_origin(Simulator& sim);
+
+// Calls the program numbered number, repeats times (M98), or the block
+// labelled with it in this file (M97).
+void call_program(Simulator& sim, long number, long repeats);
+void call_label(Simulator& sim, long label, long repeats);
+
+// Returns from a subprogram (M99).
+void return_from_program(Simulator& sim);
+
+// Ends the program (M02, M30, the next O number, the closing %).
+void end_program(Simulator& sim);
+
+// The next hole of the hole pattern under way (canned_cycles.cpp).
+void next_hole(Simulator& sim);
+
+}  // namespace ncabs::machine
