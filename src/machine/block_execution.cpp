@@ -437,6 +437,7 @@ double seconds_of(const WordNumber& number, bool is_p) {
 
 void read_axis_words(Simulator& sim, Command& command) {
     command.axes = 0;
+    if (!has_axis_words(command)) return;
     for (int a = 0; a < kAxes; ++a) {
         char letter = kAxisLetters[a];
         if (!command.has(letter)) continue;
@@ -447,15 +448,13 @@ void read_axis_words(Simulator& sim, Command& command) {
 
 void axis_targets(Simulator& sim, const Command& command, Point target[kDataSets]) {
     bool incremental_words = incremental(sim.modal);
-    for (int a = AxisA; a < kAxes; ++a)
-        if (incremental_words && command.names(a)) note_cause(sim, Cause::RotaryIncremental);
+    constexpr unsigned kRotaryAxes = 1u << AxisA | 1u << AxisB | 1u << AxisC;
+    if (incremental_words && (command.axes & kRotaryAxes) != 0) note_cause(sim, Cause::RotaryIncremental);
     for (int set = 0; set < kDataSets; ++set) {
         target[set] = sim.machine[set].position;
-        for (int a = 0; a < kAxes; ++a) {
-            if (!command.names(a)) continue;
-            double base = incremental_words ? sim.machine[set].position.v[a] : sim.origin[set].v[a];
-            target[set].v[a] = base + command.axis[a];
-        }
+        const Point& base = incremental_words ? sim.machine[set].position : sim.origin[set];
+        for (int a = 0; a < kAxes; ++a)
+            if (command.names(a)) target[set].v[a] = base.v[a] + command.axis[a];
     }
 }
 

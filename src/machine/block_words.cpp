@@ -1,6 +1,7 @@
 #include "machine/block_words.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace ncabs::machine {
 
@@ -53,30 +54,30 @@ const char* read_plain_number(const char* p, const char* end, WordNumber& number
     const char* q = p;
     bool negative = q < end && *q == '-';
     q += negative;
+    const char* first = q;
+    const char* point = nullptr;
     std::uint64_t digits = 0;
-    int count = 0, decimals = 0;
-    bool point = false;
-    while (q < end) {
+    for (; q < end; ++q) {
         unsigned d = static_cast<unsigned char>(*q) - '0';
         if (d <= 9) {
-            digits = digits * 10 + d;
-            ++count;
-            decimals += point;
-        } else if (*q == '.' && !point) {
-            point = true;
+            digits = digits * 10 + d;  // past 18 digits it wraps, and the count below refuses it
+        } else if (*q == '.' && point == nullptr) {
+            point = q;
         } else {
             break;
         }
-        ++q;
     }
+    long count = (q - first) - (point != nullptr ? 1 : 0);
     if (count < 1 || count > kMaxSignificantDigits || (q < end && *q == '.')) return nullptr;
     // Blanks after it end the word, unless more of the number follows them.
-    const char* next = q;
-    while (next < end && is_blank(*next)) ++next;
-    if (next > q && next < end && (is_digit(*next) || *next == '.')) return nullptr;
+    if (q < end && is_blank(*q)) {
+        const char* next = q;
+        while (next < end && is_blank(*next)) ++next;
+        if (next < end && (is_digit(*next) || *next == '.')) return nullptr;
+    }
     number.digits = digits;
-    number.decimals = decimals;
-    number.point = point;
+    number.decimals = point != nullptr ? static_cast<int>(q - point - 1) : 0;
+    number.point = point != nullptr;
     number.negative = negative;
     return q;
 }
@@ -84,7 +85,6 @@ const char* read_plain_number(const char* p, const char* end, WordNumber& number
 // Reads the number after a word letter from p. Returns where it ended, or
 // nullptr with reason set when there is no readable number.
 const char* read_number(const char* p, const char* end, WordNumber& number, unsigned& notes, StopReason& reason) {
-    if (const char* after = read_plain_number(p, end, number)) return after;
     bool blank = false;  // a blank since the letter that more of the number follows
     p = skip_blanks(p, end, blank);
     if (p < end && (*p == '+' || *p == '-')) {
@@ -141,6 +141,92 @@ const char* read_number(const char* p, const char* end, WordNumber& number, unsi
 
 }  // namespace
 
+namespace {
+
+// What a character starts in a block, decided by the character alone.
+enum class Starts : unsigned char {
+    Stray,      // no part of a word
+    Blank,      // nothing: blanks are read through
+    Letter,     // a word
+    Comment,    // "(": a comment to the first ")"
+    Semicolon,  // ";": a comment to the line's end
+    Macro,      // "#", "[", "]", "=", "*", "<", ">": a macro statement
+    Number,     // a digit, ".", "-" or "+" with no letter before it
+};
+
+struct StartsTable {
+    Starts of[256];
+};
+
+constexpr StartsTable make_starts_table() {
+    StartsTable t{};
+    for (Starts& s : t.of) s = Starts::Stray;
+    for (unsigned char c : {' ', '\t', '\r', '\v', '\f'}) t.of[c] = Starts::Blank;
+    for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = t.of[c - 'A' + 'a'] = Starts::Letter;
+    t.of[static_cast<unsigned char>(':')] = Starts::Letter;  // the program number of ISO tapes
+    t.of[static_cast<unsigned char>('(')] = Starts::Comment;
+    t.of[static_cast<unsigned char>(';')] = Starts::Semicolon;
+    for (unsigned char c : {'#', '[', ']', '=', '*', '<', '>'}) t.of[c] = Starts::Macro;
+    for (int c = '0'; c <= '9'; ++c) t.of[c] = Starts::Number;
+    for (unsigned char c : {'.', '-', '+'}) t.of[c] = Starts::Number;
+    return t;
+}
+
+constexpr StartsTable kStarts = make_starts_table();
+
+// Notes whether the comment after ";" holds something a control would
+// have read as a word.
+void note_semicolon_words(const char* p, const char* end, Block& block) {
+    for (const char* q = p + 1; q < end; ++q) {
+        if (is_letter(*q) && q + 1 < end && (is_digit(q[1]) || q[1] == '.' || q[1] == '-')) {
+            block.notes |= NoteSemicolonWords;
+            return;
+        }
+    }
+}
+
+// Reads the word whose letter stands at p. Returns where it ended, or
+// nullptr with block.unread set.
+const char* read_word(const char* text, const char* p, const char* end, Block& block) {
+    char c = *p == ':' ? 'O' : *p;
+    if (c >= 'a') block.notes |= NoteLowerCase;
+    if (block.count == kMaxWords) {
+        block.unread = StopReason::TooManyWords;
+        return nullptr;
+    }
+    Word& word = block.words[block.count];
+    word.letter = upper(c);
+    word.number = WordNumber{};
+    // Most words are a letter and a plain number; the letter of anything
+    // else may start a macro statement.
+    const char* after = read_plain_number(p + 1, end, word.number);
+    if (after == nullptr) {
+        if (p + 1 < end && is_letter(p[1]) && starts_macro_keyword(p, end)) {
+            block.unread = StopReason::MacroStatement;
+            return nullptr;
+        }
+        const char* next = p + 1;
+        while (next < end && is_blank(*next)) ++next;
+        if (next < end && (*next == '#' || *next == '[')) {
+            block.unread = StopReason::MacroStatement;
+            return nullptr;
+        }
+        word.number = WordNumber{};
+        StopReason reason = StopReason::None;
+        after = read_number(p + 1, end, word.number, block.notes, reason);
+        if (after == nullptr) {
+            block.unread = reason;
+            return nullptr;
+        }
+    }
+    word.begin = static_cast<int>(p - text);
+    word.end = static_cast<int>(after - text);
+    ++block.count;
+    return after;
+}
+
+}  // namespace
+
 void read_block(const char* text, std::size_t length, Block& block) {
     block.count = 0;
     block.notes = 0;
@@ -159,73 +245,27 @@ void read_block(const char* text, std::size_t length, Block& block) {
         ++p;
     }
     while (p < end) {
-        char c = *p;
-        if (is_blank(c)) {
+        // Tested in the order they come most often: a chain of branches the
+        // processor predicts well, where a jump table would not be.
+        Starts starts = kStarts.of[static_cast<unsigned char>(*p)];
+        if (starts == Starts::Letter) {
+            p = read_word(text, p, end, block);
+            if (p == nullptr) return;
+        } else if (starts == Starts::Blank) {
             ++p;
-            continue;
-        }
-        if (c == '(') {
+        } else if (starts == Starts::Comment) {
             const void* close = std::memchr(p, ')', static_cast<std::size_t>(end - p));
             p = close != nullptr ? static_cast<const char*>(close) + 1 : end;
-            continue;
-        }
-        if (c == ';') {
-            // The rest is a comment; note when it holds words.
-            for (const char* q = p + 1; q < end; ++q) {
-                if (is_letter(*q) && q + 1 < end && (is_digit(q[1]) || q[1] == '.' || q[1] == '-')) {
-                    block.notes |= NoteSemicolonWords;
-                    break;
-                }
-            }
+        } else if (starts == Starts::Semicolon) {
+            note_semicolon_words(p, end, block);
+            return;
+        } else {
+            block.unread = starts == Starts::Macro    ? StopReason::MacroStatement
+                           : starts == Starts::Number ? StopReason::NumberWithoutLetter
+                                                      : StopReason::StrayCharacter;
             return;
         }
-        if (c == '#' || c == '[' || c == ']' || c == '=' || c == '*' || c == '<' || c == '>') {
-            block.unread = StopReason::MacroStatement;
-            return;
-        }
-        if (c == ':') c = 'O';  // the program number of ISO tapes
-        if (!is_letter(c)) {
-            block.unread = is_digit(c) || c == '.' || c == '-' || c == '+' ? StopReason::NumberWithoutLetter
-                                                                           : StopReason::StrayCharacter;
-            return;
-        }
-        if (c != upper(c)) block.notes |= NoteLowerCase;
-        if (p + 1 < end && is_letter(p[1]) && starts_macro_keyword(p, end)) {
-            block.unread = StopReason::MacroStatement;
-            return;
-        }
-        if (block.count == kMaxWords) {
-            block.unread = StopReason::TooManyWords;
-            return;
-        }
-        const char* next = p + 1;
-        while (next < end && is_blank(*next)) ++next;
-        if (next < end && (*next == '#' || *next == '[')) {
-            block.unread = StopReason::MacroStatement;
-            return;
-        }
-        Word& word = block.words[block.count];
-        word.letter = upper(c);
-        word.number = WordNumber{};
-        StopReason reason = StopReason::None;
-        const char* after = read_number(p + 1, end, word.number, block.notes, reason);
-        if (after == nullptr) {
-            block.unread = reason;
-            return;
-        }
-        word.begin = static_cast<int>(p - text);
-        word.end = static_cast<int>(after - text);
-        ++block.count;
-        p = after;
     }
-}
-
-double number_value(const WordNumber& number, double increments_per_unit) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                              1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    double digits = static_cast<double>(number.digits);
-    double value = digits / (number.point ? kPowersOfTen[number.decimals] : increments_per_unit);
-    return number.negative ? -value : value;
 }
 
 bool whole_number(const WordNumber& number, long& value) {

@@ -64,7 +64,14 @@ void read_block(const char* text, std::size_t length, Block& block);
 // The value of a number: with a point, as written; without, as a count of
 // least increments, increments_per_unit of them to the unit (1000 for
 // millimetres and seconds, 10000 for inches).
-double number_value(const WordNumber& number, double increments_per_unit);
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                          1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+inline double number_value(const WordNumber& number, double increments_per_unit) {
+    double digits = static_cast<double>(number.digits);
+    double value = digits / (number.point ? kPowersOfTen[number.decimals] : increments_per_unit);
+    return number.negative ? -value : value;
+}
 
 // Whether the number is a whole number written without a point (a G or M
 // code, a count, a program number), and that number.

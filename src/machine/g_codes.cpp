@@ -52,6 +52,25 @@ constexpr RefusedRow kRefused[] = {
     {68, StopReason::CoordinateRotation}, {51, StopReason::Scaling},
 };
 
+// The row of each whole G number below 100 in kFollowed, or -1: a G word
+// is looked up at once, not searched for.
+struct NumberIndex {
+    signed char row[100];
+};
+
+constexpr NumberIndex make_number_index() {
+    NumberIndex index{};
+    for (signed char& r : index.row) r = -1;
+    int n = 0;
+    for (const GCodeRow& row : kFollowed) {
+        if (row.tenth == 0) index.row[row.number] = static_cast<signed char>(n);
+        ++n;
+    }
+    return index;
+}
+
+constexpr NumberIndex kByNumber = make_number_index();
+
 }  // namespace
 
 GCode g_code_of(const WordNumber& number, ModalGroup& group, StopReason& reason) {
@@ -60,6 +79,11 @@ GCode g_code_of(const WordNumber& number, ModalGroup& group, StopReason& reason)
     // G91.1 holds the digits 911 and one decimal; G91 and G91. hold 91.
     int whole = static_cast<int>(number.decimals == 1 ? number.digits / 10 : number.digits);
     int tenth = static_cast<int>(number.decimals == 1 ? number.digits % 10 : 0);
+    if (tenth == 0 && whole < 100 && kByNumber.row[whole] >= 0) {
+        group = kFollowed[kByNumber.row[whole]].group;
+        reason = StopReason::None;
+        return kFollowed[kByNumber.row[whole]].code;
+    }
     for (const GCodeRow& row : kFollowed) {
         if (row.number != whole || row.tenth != tenth) continue;
         group = row.group;
