@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,41 +64,86 @@ const std::string kContour =
 
 }  // namespace
 
+// The findings of a report: its lines that name a line of the original
+// and are no notes.
+int finding_lines(const std::string& report, const std::string& name) {
+    int n = 0;
+    for (const std::string& line : lines_of(report))
+        if (line.rfind(name + ":", 0) == 0 && line.find(": note: ") == std::string::npos &&
+            line.size() > name.size() + 1 && std::isdigit(static_cast<unsigned char>(line[name.size() + 1])))
+            ++n;
+    return n;
+}
+
+// The count of differences the summary gives, or -1.
+int summary_count(const std::string& report, const std::string& name) {
+    std::string last = last_line(report);
+    if (last.rfind(name + ": ", 0) != 0) return -1;
+    return std::atoi(last.c_str() + name.size() + 2);
+}
+
 TEST(Check, EachKnownCauseIsFoundAtItsLineWithWhatToDo) {
     struct Row {
         const char* fixture;
-        int line;             // the original's line of the first finding
-        const char* message;  // in the finding
-        const char* note;     // in the note on its likely cause
+        int line;                        // the original's line of the first finding
+        const char* message;             // in the finding
+        std::vector<const char*> notes;  // in the notes on its likely causes
     };
     const Row rows[] = {
-        {"dwell_with_x", 7, "dwell differs: 1.000 s in the original, 11.000 s", "G04 X1. is a dwell"},
-        {"cycle_incremental", 6, "hole differs", "is a canned cycle in G91"},
-        {"cycle_repeat_k", 6, "the converted program stops", "repeats its hole; ncabs rewrote K"},
-        {"cycle_repeat_l", 7, "hole differs", "canned cycle in G91"},
-        {"subprogram", 10, "position differs: X 20.000 in the original, 10.000", "calls a subprogram"},
-        {"reference_return", 9, "depends on the work offsets", "G91 G28 Z0 sends the machine to its reference point"},
-        {"g53_move", 7, "depends on the work offsets", "moves in machine coordinates"},
-        {"offset_incremental", 7, "depends on the work offsets", "selects a work offset in G91"},
-        {"inch_without_point", 5, "X 0.1000 in the original, 1.0000", "inch input without a decimal point"},
-        {"lower_case", 6, "X 13.000 in the original, 10.000", "holds a lower-case word"},
-        {"blank_in_word", 6, "X 3.005 in the original, 3.500", "has a blank between a letter and its number"},
-        {"rotary_incremental", 8, "A 180.000 in the original, 90.000", "turns a rotary axis in G91"},
-        {"g92_missing_axis", 5, "depends on the work offsets", "sets the start without naming every axis"},
+        {"dwell_with_x", 7, "dwell differs: 1.000 s in the original, 11.000 s", {"G04 X1. is a dwell"}},
+        {"cycle_incremental", 6, "hole differs", {"is a canned cycle in G91"}},
+        {"cycle_repeat_k", 6, "the converted program stops", {"repeats its hole; ncabs rewrote K"}},
+        {"cycle_repeat_l", 7, "hole differs", {"canned cycle in G91"}},
+        {"subprogram", 10, "position differs: X 20.000 in the original, 10.000", {"calls a subprogram"}},
+        {"reference_return", 9, "depends on the work offsets", {"G91 G28 Z0 sends the machine to its reference point"}},
+        {"g53_move", 7, "depends on the work offsets", {"moves in machine coordinates"}},
+        {"offset_incremental", 7, "depends on the work offsets", {"selects a work offset in G91"}},
+        {"inch_without_point", 5, "X 0.1000 in the original, 1.0000", {"inch input without a decimal point"}},
+        {"lower_case", 6, "X 13.000 in the original, 10.000", {"holds a lower-case word"}},
+        {"blank_in_word", 6, "X 3.005 in the original, 3.500", {"has a blank between a letter and its number"}},
+        {"rotary_incremental", 8, "A 180.000 in the original, 90.000", {"turns a rotary axis in G91"}},
+        // Two causes before one finding: both are named.
+        {"g92_missing_axis",
+         5,
+         "depends on the work offsets",
+         {"sets the start without naming every axis", "(G92 WITHOUT Y) holds G90, G91 or G92 in a comment"}},
+        // The G91 that ncabs inserts after such a comment.
+        {"offset_comment_g91", 7, "Z -1.000 in the original, 49.000", {"names a work offset and G90, after which"}},
+        {"mode_word_in_comment", 8, "Z 50.000 in the original, 40.000", {"(PART IN G91) holds G90, G91 or G92"}},
+        {"offset_missing_axis", 5, "depends on the work offsets", {"G90 G55 X0 Y0 selects another work offset"}},
+        {"offset_table_write", 7, "depends on the work offsets", {"G10 L2 P2 X10. Y10. Z0 writes a work offset"}},
+        // 0.0625 in written as 0.063: a difference of 0.0127 mm.
+        {"inch_tenths", 5, "X 0.0625 in the original, 0.0630", {"has more decimals than ncabs writes"}},
+        {"block_delete", 8, "Y 5.000 in the original, 10.000", {"/Y5. is a block-delete block"}},
     };
     for (const Row& r : rows) {
         TempDir dir;
         std::string name = r.fixture;
-        std::string args = convert(dir, name, read_file(fs::path(NCABS_CHECK_FIXTURES_DIR) / (name + ".nc")));
-        ToolRun run = run_check_tool(dir, args);
+        fs::path fixtures(NCABS_CHECK_FIXTURES_DIR);
+        fs::path answers = fixtures / (name + ".answers");
+        std::string args =
+            convert(dir, name, read_file(fixtures / (name + ".nc")), fs::exists(answers) ? read_file(answers) : "");
+        ToolRun run = run_check_tool(dir, "--plot p.svg " + args);
         EXPECT_EQ(run.status, 1) << name << "\n" << run.console;
         std::string finding = first_finding(run.console);
         EXPECT_EQ(finding.rfind(name + ".nc:" + std::to_string(r.line) + ": ", 0), 0u) << name << "\n" << run.console;
         EXPECT_NE(finding.find(r.message), std::string::npos) << name << "\n" << run.console;
-        EXPECT_NE(run.console.find(std::string(": note: ")), std::string::npos) << name;
-        EXPECT_NE(run.console.find(r.note), std::string::npos) << name << "\n" << run.console;
-        EXPECT_EQ(last_line(run.console).rfind(name + ".nc: ", 0), 0u) << name << "\n" << run.console;
+        for (const char* note : r.notes) {
+            bool noted = false;
+            for (const std::string& line : lines_of(run.console))
+                noted = noted || (line.find(": note: ") != std::string::npos && line.find(note) != std::string::npos);
+            EXPECT_TRUE(noted) << name << ": " << note << "\n" << run.console;
+        }
         EXPECT_EQ(run.errors, "");
+        // Every difference the summary counts is named on a line of its own
+        // and marked in the picture.
+        int counted = summary_count(run.console, name + ".nc");
+        EXPECT_GE(counted, 1) << name << "\n" << run.console;
+        EXPECT_EQ(finding_lines(run.console, name + ".nc"), counted) << name << "\n" << run.console;
+        std::string svg = dir.read("p.svg");
+        for (int k = 1; k <= counted; ++k)
+            EXPECT_NE(svg.find("<title>difference " + std::to_string(k) + "</title>"), std::string::npos)
+                << name << " " << k;
     }
 }
 
@@ -182,10 +229,41 @@ TEST(Check, TheStartIsReadAsNcabsReadsItsAnswers) {
     TempDir dir;
     dir.write("p.nc", "G91 G00 X10. Y10.\nG01 Z-5. F100\nM30\n");
     ASSERT_EQ(run_tool(dir, "p.nc p_abs.nc", {"0 0 50.\n"}).status, 0);
-    EXPECT_EQ(run_check_tool(dir, "--start 0,0,50. p.nc p_abs.nc").status, 0);
-    EXPECT_EQ(run_check_tool(dir, "--start 0,0,50 p.nc p_abs.nc").status, 1);
+    ToolRun same = run_check_tool(dir, "--start 0,0,50. p.nc p_abs.nc");
+    EXPECT_EQ(same.status, 0);
+    EXPECT_NE(last_line(same.console).find("; start X0.000 Y0.000 Z50.000 (from --start)"), std::string::npos)
+        << same.console;
+    EXPECT_EQ(same.console.find("no decimal point"), std::string::npos) << same.console;
+    // The start used is named, and a start without any point is noted.
+    ToolRun thousandths = run_check_tool(dir, "--start 0,0,50 p.nc p_abs.nc");
+    EXPECT_EQ(thousandths.status, 1);
+    EXPECT_EQ(lines_of(thousandths.console).front(),
+              "p.nc: note: --start 0,0,50 has no decimal point, so each number counts thousandths, as ncabs reads "
+              "the answers at its prompts; write 50. for 50");
+    EXPECT_NE(last_line(thousandths.console).find("; start X0.000 Y0.000 Z0.050 (from --start)"), std::string::npos)
+        << thousandths.console;
     EXPECT_EQ(run_check_tool(dir, "--start 0,0,5e1 p.nc p_abs.nc").status, 1);   // 5e1 is 50 thousandths
     EXPECT_EQ(run_check_tool(dir, "--start 0,0,5.e1 p.nc p_abs.nc").status, 0);  // 5.e1 is 50
+}
+
+TEST(Check, AStartTypedAtThePromptsIsInTheUnitOfTheModeLine) {
+    struct Row {
+        const char* what;
+        std::string program;
+        std::string typed;
+    };
+    const Row rows[] = {
+        {"G20 on the mode line", "G20 G91 G00 X1. Y1.\nG01 Z-0.5 F10.\nX2.\nM30\n", "0 0 2."},
+        {"G21 on the mode line", "G21 G91 G00 X10. Y10.\nG01 Z-5. F100\nX20.\nM30\n", "0 0 50."},
+        {"G20 on an earlier line", "G20\nG91 G00 X1. Y1.\nG01 Z-0.5 F10.\nX2.\nM30\n", "0 0 2."},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        std::string args = convert(dir, "p", r.program, r.typed + "\n");
+        ToolRun run = run_check_tool(dir, args);
+        EXPECT_EQ(run.status, 0) << r.what << "\n" << run.console;
+        EXPECT_EQ(run.console.rfind("same toolpath: ", 0), 0u) << r.what << "\n" << run.console;
+    }
 }
 
 TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
@@ -205,6 +283,15 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
         {"no start", "G91 G01 X1. F100\nM30\n", "p.nc p.nc",
          "p.nc:1: the program sets no start with G92, so ncabs asked for it; give the start you typed: --start X,Y,Z\n",
          2},
+        // ncabs stops at a move before the mode line and asks nothing.
+        {"a move before the mode line", "G00 X10. Y10.\nG91 G01 X1. F100\nM30\n", "p.nc p.nc",
+         "p.nc:1: the program sets no start with G92, and ncabs does not ask for one: it stops at this line", 2},
+        {"lines that end in CR alone", "%\rG92 X0 Y0 Z0\rG91 G01 X1. F100\rM30\r%\r", "p.nc p.nc",
+         "p.nc: not checked: the programs hold axis words but give no motion; their lines end in CR alone", 2},
+        {"a repeat that would run for minutes", "G92 X0 Y0 Z10.\nG91 G99 G81 X1. R-8. Z-5. L999999999 F100\nM30\n",
+         "p.nc p.nc", "p.nc:2: stopped: more than 20,0", 2},
+        {"two codes of one group", "G92 X0 Y0 Z0\nG00 G01 X1. F100\nM30\n", "p.nc p.nc",
+         "p.nc:2: not followed: two G codes of one modal group in a block, which a control rejects", 2},
         {"no such file", "G92 X0 Y0 Z0\n", "missing.nc p.nc", "ncabs-check: cannot open missing.nc\n", 2},
         {"a directory", "G92 X0 Y0 Z0\n", "p.nc .", "ncabs-check: cannot open .\n", 2},
         {"one program", "G92 X0 Y0 Z0\n", "p.nc", "ncabs-check: give the original and the converted program\n", 2},
@@ -215,7 +302,7 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
         {"the picture over a program", "G92 X0 Y0 Z0\n", "--plot ./p.nc p.nc p.nc",
          "ncabs-check: the picture ./p.nc would overwrite a program\n", 2},
         {"help", "", "--help", kUsage, 0},
-        {"version", "", "--version", "ncabs-check 1.0.0\n", 0},
+        {"version", "", "--version", std::string("ncabs-check ") + NCABS_VERSION + "\n", 0},
     };
     for (const Row& r : rows) {
         TempDir dir;
@@ -262,7 +349,8 @@ TEST(Check, EveryShapeOfThePictureNamesItsBlock) {
     fs::path examples(NCABS_EXAMPLES_DIR);
     std::string args =
         convert(dir, "drill", read_file(examples / "drill_offsets.nc"), read_file(examples / "drill_offsets.answers"));
-    run_check_tool(dir, "--plot drill.svg " + args);
+    // ncabs converts the drilling example's G91 cycles by their text: they differ.
+    ASSERT_EQ(run_check_tool(dir, "--plot drill.svg " + args).status, 1);
     std::string svg = dir.read("drill.svg");
     std::size_t views = svg.find("id=\"top-view\"");  // the legend above them draws no blocks
     ASSERT_NE(views, std::string::npos);
@@ -289,4 +377,143 @@ TEST(Check, AVeryLargeProgramIsThinnedForThePicture) {
     std::string svg = dir.read("big.svg");
     EXPECT_NE(svg.find("Thinned for drawing"), std::string::npos);
     EXPECT_LT(svg.size(), 20u * 1000 * 1000) << "bytes";
+}
+
+namespace {
+
+// The part of a picture that draws one view.
+std::string view_of(const std::string& svg, const std::string& id) {
+    std::size_t begin = svg.find("<g id=\"" + id + "\">");
+    if (begin == std::string::npos) return "";
+    std::size_t end = svg.find("<g id=", begin + 1);
+    return svg.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// The d attribute of the path of the original named by its title, "" when
+// there is none.
+std::string path_of(const std::string& view, const std::string& title) {
+    std::size_t at = view.find("<title>" + title + "</title>");
+    if (at == std::string::npos) return "";
+    std::size_t start = view.rfind("<path class=\"o", at);
+    std::size_t d = view.find(" d=\"", start);
+    if (start == std::string::npos || d == std::string::npos || d > at) return "";
+    return view.substr(d + 4, view.find('"', d + 4) - d - 4);
+}
+
+// The screen position of a zero line: x of "X0", y of "Y0" or "Z0".
+double zero_line(const std::string& view, const std::string& name) {
+    std::size_t at = view.find("<title>" + name + "</title>");
+    if (at == std::string::npos) return -1.0;
+    std::size_t d = view.rfind(" d=\"M", at);
+    double x = 0.0, y = 0.0;
+    std::sscanf(view.c_str() + d + 5, "%lf %lf", &x, &y);
+    return name == "X0" ? x : y;
+}
+
+struct DrawnArc {
+    bool ok = false;
+    double x1 = 0, y1 = 0, r = 0, x2 = 0, y2 = 0;
+    int large = 0, sweep = 0;
+};
+
+DrawnArc arc_of(const std::string& d) {
+    DrawnArc a;
+    double r2 = 0, rotation = 0;
+    a.ok = std::sscanf(d.c_str(), "M%lf %lf A%lf %lf %lf %d %d %lf %lf", &a.x1, &a.y1, &a.r, &r2, &rotation, &a.large,
+                       &a.sweep, &a.x2, &a.y2) == 9;
+    return a;
+}
+
+// The point halfway along an SVG arc, found from its end points and flags
+// as an SVG reader finds them (centre parameterization of the SVG spec).
+void arc_midpoint(const DrawnArc& a, double& mx, double& my) {
+    double hx = (a.x1 - a.x2) / 2.0, hy = (a.y1 - a.y2) / 2.0;
+    double r = a.r;
+    double lambda = (hx * hx + hy * hy) / (r * r);
+    if (lambda > 1.0) r *= std::sqrt(lambda);
+    double num = r * r * r * r - r * r * hy * hy - r * r * hx * hx;
+    double den = r * r * hy * hy + r * r * hx * hx;
+    double coef = (a.large != a.sweep ? 1.0 : -1.0) * std::sqrt(num > 0.0 ? num / den : 0.0);
+    double cxp = coef * hy, cyp = -coef * hx;
+    double cx = cxp + (a.x1 + a.x2) / 2.0, cy = cyp + (a.y1 + a.y2) / 2.0;
+    double t1 = std::atan2((hy - cyp) / r, (hx - cxp) / r);
+    double t2 = std::atan2((-hy - cyp) / r, (-hx - cxp) / r);
+    double dt = t2 - t1;
+    const double pi = 3.14159265358979323846;
+    if (a.sweep == 0 && dt > 0) dt -= 2 * pi;
+    if (a.sweep == 1 && dt < 0) dt += 2 * pi;
+    mx = cx + r * std::cos(t1 + dt / 2.0);
+    my = cy + r * std::sin(t1 + dt / 2.0);
+}
+
+}  // namespace
+
+TEST(CheckPicture, ArcsTurnAsTheyCutTheApproachStartsAtTheStartAndTheViewsHaveValues) {
+    TempDir dir;
+    dir.write("p.nc",
+              "G92 X0 Y0 Z20.\nG90 G00 X10. Y0\nG01 Z0 F100\nG03 X0 Y10. I-10. J0\nG02 X-10. Y20. I0 J10.\n"
+              "G18 G02 X-20. Z0 I-5. K0\nG03 X-30. Z0 I-5. K0\nG17 G00 Z20.\nM30\n");
+    ToolRun run = run_check_tool(dir, "--plot p.svg p.nc p.nc");
+    ASSERT_EQ(run.status, 0) << run.console;
+    std::string svg = dir.read("p.svg");
+    std::string top = view_of(svg, "top-view"), side = view_of(svg, "side-view");
+    ASSERT_FALSE(top.empty());
+    ASSERT_FALSE(side.empty());
+
+    // Each arc in the plane of its view, read back from the picture: its
+    // drawn midpoint lies where the control's tool passes halfway.
+    struct Row {
+        const char* line;
+        bool top_view;
+        double radius;      // in the program's unit
+        double mid_across;  // the midpoint: X
+        double mid_up;      // and Y (top view) or Z (side view)
+    };
+    const Row rows[] = {
+        {"p.nc:4", true, 10.0, 7.0711, 7.0711},    // G03 in G17: counter-clockwise from +X to +Y
+        {"p.nc:5", true, 10.0, -7.0711, 12.9289},  // G02 in G17: clockwise, a quarter below its centre
+        {"p.nc:6", false, 5.0, -15.0, 5.0},        // G02 in G18, seen from -Y: over the top
+        {"p.nc:7", false, 5.0, -25.0, -5.0},       // G03 in G18: under the bottom
+    };
+    for (const Row& r : rows) {
+        const std::string& view = r.top_view ? top : side;
+        DrawnArc arc = arc_of(path_of(view, r.line));
+        ASSERT_TRUE(arc.ok) << r.line << ": " << path_of(view, r.line);
+        double scale = arc.r / r.radius;  // pixels per unit
+        double x0 = zero_line(view, "X0"), v0 = zero_line(view, r.top_view ? "Y0" : "Z0");
+        double mx = 0, my = 0;
+        arc_midpoint(arc, mx, my);
+        EXPECT_NEAR(mx, x0 + scale * r.mid_across, 1.0) << r.line;
+        EXPECT_NEAR(my, v0 - scale * r.mid_up, 1.0) << r.line;
+    }
+
+    // The approach is drawn from the start (X0 Y0 Z20., where the G92
+    // puts the program's zero) to its end, not as a point.
+    double from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+    std::string approach = path_of(top, "p.nc:2");
+    ASSERT_EQ(std::sscanf(approach.c_str(), "M%lf %lf %lf %lf", &from_x, &from_y, &to_x, &to_y), 4) << approach;
+    EXPECT_NEAR(from_x, zero_line(top, "X0"), 0.01);
+    EXPECT_NEAR(from_y, zero_line(top, "Y0"), 0.01);
+    EXPECT_GT(std::hypot(to_x - from_x, to_y - from_y), 50.0);
+
+    // Axis values at each frame, and the toolpath filling its frame, which
+    // fills the picture.
+    for (const std::string* view : {&top, &side}) {
+        int values = 0;
+        for (std::size_t at = view->find("class=\"value\""); at != std::string::npos;
+             at = view->find("class=\"value\"", at + 1))
+            ++values;
+        EXPECT_GE(values, 6);
+        double fx = 0, fy = 0, fw = 0, fh = 0;
+        std::size_t frame = view->find("<rect class=\"frame\"");
+        ASSERT_NE(frame, std::string::npos);
+        ASSERT_EQ(
+            std::sscanf(view->c_str() + frame, "<rect class=\"frame\" x=\"%lf\" y=\"%lf\" width=\"%lf\" height=\"%lf\"",
+                        &fx, &fy, &fw, &fh),
+            4);
+        EXPECT_GT(fw, 600.0);
+        EXPECT_GT(fh, 100.0);
+    }
+    EXPECT_GE(zero_line(side, "Z0"), 0.0);
+    EXPECT_GE(zero_line(top, "Y0"), 0.0);
 }

@@ -24,6 +24,7 @@ struct Report {
     long findings = 0;        // findings written or counted, both runs
     long first_line = 0;      // the original's line of the first
     bool reading_noted[machine::kCauseKinds] = {};
+    long first_move_before_mode_line = 0;  // where ncabs stops with its warning, if it does
     // The findings of the first run, by the hash of their text, so that the
     // second run writes only those it adds.
     std::uint64_t written[kListedFindings] = {};

@@ -92,6 +92,14 @@ bool rewind_file(std::FILE* file) {
     return std::fseek(file, 0, SEEK_SET) == 0;
 }
 
+// The size of a file opened to read, or 0 when it cannot be told (a pipe).
+long long file_size(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+    long long size = std::ftell(file);
+    if (!rewind_file(file)) return 0;
+    return size < 0 ? 0 : size;
+}
+
 // Whether the program's text holds an axis word outside comments (a letter
 // X, Y, Z, A, B or C and a number), and whether its lines end in CR alone.
 void scan_text(std::FILE* file, bool& axis_words, bool& cr_alone) {
@@ -169,16 +177,29 @@ void note_start_without_point(std::FILE* out, const CheckOptions& options) {
                  options.original, text);
 }
 
+// A count written with commas between thousands: 20,000,000.
+void with_thousands(long long value, char* out, std::size_t capacity) {
+    char digits[32];
+    int n = std::snprintf(digits, sizeof digits, "%lld", value < 0 ? 0 : value);
+    std::size_t k = 0;
+    for (int i = 0; i < n && k + 2 < capacity; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out[k++] = ',';
+        out[k++] = digits[i];
+    }
+    out[k] = '\0';
+}
+
 // Why the original's simulation stopped, when it did.
-void write_original_stop(std::FILE* out, const CheckOptions& options, const RunOutcome& run) {
+void write_original_stop(std::FILE* out, const CheckOptions& options, const RunOutcome& run, const Report& report) {
     const CompareResult& r = run.result;
     if (r.original_stop == StopReason::NeedsStart) {
-        if ((r.causes_met & 1u << static_cast<int>(Cause::PositionBeforeModeLine)) != 0) {
+        if (report.first_move_before_mode_line != 0) {
             std::fprintf(out,
-                         "%s:%ld: the program sets no start with G92, and ncabs does not ask for one: it stops at the "
-                         "first line that moves before the mode line, with its warning that the location of "
-                         "G92/G90/G91 may be wrong. Put the mode line before the first move\n",
-                         options.original, r.original_stop_line);
+                         "%s:%ld: the program sets no start with G92, and ncabs does not ask for one: it stops at "
+                         "this line, which moves before the mode line, with its warning that the location of "
+                         "G92/G90/G91 may be wrong. Put the mode line (G92 X Y Z, or G90 or G91) before the first "
+                         "move\n",
+                         options.original, report.first_move_before_mode_line);
         } else {
             std::fprintf(out,
                          "%s:%ld: the program sets no start with G92, so ncabs asked for it; give the start you "
@@ -188,15 +209,20 @@ void write_original_stop(std::FILE* out, const CheckOptions& options, const RunO
         return;
     }
     if (r.original_stop == StopReason::StepLimit) {
+        char limit[32];
+        with_thousands(options.step_limit, limit, sizeof limit);
         std::fprintf(out,
-                     "%s:%ld: stopped: more than %lld blocks and holes run, as a loop of calls or a huge repeat "
-                     "count makes; nothing from here on is compared\n",
-                     options.original, r.original_stop_line, options.step_limit);
+                     "%s:%ld: stopped: more than %s blocks and holes run, the most a program of this size is given, "
+                     "as a loop of calls or a huge repeat count makes; nothing from here on is compared\n",
+                     options.original, r.original_stop_line, limit);
         return;
     }
     std::fprintf(out, "%s:%ld: %s: %s; nothing from here on is compared\n", options.original, r.original_stop_line,
                  stop_is_limit(r.original_stop) ? "stopped" : "not followed", stop_reason_text(r.original_stop));
 }
+
+// The check itself, with options.step_limit set.
+int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options, std::FILE* out);
 
 }  // namespace
 
@@ -224,6 +250,19 @@ int run_check(const CheckOptions& options, std::FILE* out) {
 }
 
 int check_programs(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options, std::FILE* out) {
+    CheckOptions run_options = options;
+    if (run_options.step_limit == 0) {
+        long long larger = file_size(original_file);
+        long long converted_size = file_size(converted_file);
+        if (converted_size > larger) larger = converted_size;
+        run_options.step_limit = step_limit_for(larger);
+    }
+    return check_with_limit(original_file, converted_file, run_options, out);
+}
+
+namespace {
+
+int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options, std::FILE* out) {
     auto report = std::make_unique<Report>();
     report->out = out;
     report->original_name = options.original;
@@ -241,6 +280,7 @@ int check_programs(std::FILE* original_file, std::FILE* converted_file, const Ch
     // The operator may run with the block delete switch either way: a
     // program with "/" blocks is compared again with it on.
     bool both_settings = complete && first.saw_block_delete;
+    long differing = first.result.differing;
     if (both_settings) {
         if (!rewind_file(original_file) || !rewind_file(converted_file)) {
             std::fprintf(out, "%s: cannot read the programs again for the block delete switch on\n", options.original);
@@ -253,11 +293,13 @@ int check_programs(std::FILE* original_file, std::FILE* converted_file, const Ch
         report->second_run = true;
         report->setting = ", with the block delete switch on";
         readers.draw_motions = false;
+        long findings_before = report->findings;
         RunOutcome second = compare_once(original_file, converted_file, options, true, readers);
         complete = second.result.complete;
-        if (!complete) write_original_stop(out, options, second);
+        if (report->findings > findings_before) differing += second.result.differing;
+        if (!complete) write_original_stop(out, options, second, *report);
     } else if (!complete) {
-        write_original_stop(out, options, first);
+        write_original_stop(out, options, first, *report);
     }
 
     const CompareResult& r = first.result;
@@ -272,7 +314,7 @@ int check_programs(std::FILE* original_file, std::FILE* converted_file, const Ch
 
     if (report->findings > 0) {
         std::fprintf(out, "%s: %ld difference%s in %ld of %ld moves; first at line %ld%s%s", options.original,
-                     report->findings, report->findings == 1 ? "" : "s", r.differing, r.motions, report->first_line,
+                     report->findings, report->findings == 1 ? "" : "s", differing, r.motions, report->first_line,
                      complete ? "" : "; not checked in full", both_settings ? "; block delete switch off and on" : "");
     } else if (!complete) {
         std::fprintf(out, "%s: not checked in full", options.original);
@@ -297,5 +339,7 @@ int check_programs(std::FILE* original_file, std::FILE* converted_file, const Ch
     }
     return status;
 }
+
+}  // namespace
 
 }  // namespace ncabs::check

@@ -16,7 +16,7 @@ struct CheckOptions {
     machine::StartPosition start;
     const char* start_text = nullptr;  // --start as given
     double tolerance = 0.0006;         // millimetres, whatever the program's unit
-    long long step_limit = machine::kDefaultStepLimit;
+    long long step_limit = 0;          // blocks and holes a run may take; 0: by the programs' sizes
 };
 
 // Reads the arguments into options. Returns -1 to go on and check, or the

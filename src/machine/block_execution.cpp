@@ -420,7 +420,7 @@ void run_program_flow(Simulator& sim, const Command& command) {
 double dimension(Simulator& sim, const Command& command, char letter) {
     const WordNumber& n = command.of(letter);
     bool inch = sim.modal.units == Units::Inches;
-    if (inch && !n.point) note_cause(sim, Cause::InchWithoutPoint);
+    if (inch && !n.point && n.digits != 0) note_cause(sim, Cause::InchWithoutPoint);  // 0 is 0 in any increment
     // ncabs writes three decimals: a fourth digit that is not 0 is lost.
     if (n.point && n.decimals > 3 && letter != 'Q') {
         std::uint64_t beyond = 1;

@@ -37,10 +37,20 @@ inline constexpr int kMaxCallDepth = 10;
 inline constexpr int kMaxIndexedPrograms = 1024;
 inline constexpr int kMaxCachedLabels = 64;
 // Blocks read and holes made before a run stops (a block makes at most two
-// other motions): far beyond any real program (a 1 GB program holds about
-// 40 million blocks), and reached in well under a minute by a loop of calls
-// or a huge repeat count.
-inline constexpr long long kDefaultStepLimit = 400000000;
+// other motions): kStepsPerByte for each byte of the program, and
+// kMinimumSteps more. A real program runs a few blocks per line it holds
+// (a line is some 30 bytes), calls and repeats included; a loop of calls or
+// a huge repeat count in a tiny program reaches the limit within seconds,
+// and no program runs longer than its size allows.
+inline constexpr long long kMinimumSteps = 20000000;
+inline constexpr long long kStepsPerByte = 64;
+inline constexpr long long kDefaultStepLimit = kMinimumSteps;
+
+// The step limit for a program of the given size in bytes.
+inline long long step_limit_for(long long bytes) {
+    constexpr long long kLargest = (1LL << 62) / kStepsPerByte;
+    return kMinimumSteps + kStepsPerByte * (bytes < 0 ? 0 : bytes > kLargest ? kLargest : bytes);
+}
 
 // Where the tool stands when the program starts, in the program's own unit,
 // for a program whose mode line is no G92 line: the start typed at ncabs's

@@ -13,7 +13,12 @@ helices, G90/G91 switches, G20 and G21, canned cycles G73, G81, G82, G83,
 G85 and G89 in G90 and G91 with G98, G99 and L repeats, starts above and
 below the R level, subprograms called several times with M98 P L, G92 in
 the body, work offsets set with G10 L2 and selected, G28 and G30 with their
-intermediate point in G90 and G91, G53 moves, and dwells.
+intermediate point in G90 and G91, G53 moves, and dwells. Some programs
+have no G92 line: their mode line selects G91 and the unit (G20 or G21)
+and moves at once, and the start is typed, as at ncabs's prompts; rs274
+gets it as a G92 line in the mode line's unit before the mode line. Some
+programs end in a block with two G codes of one modal group, which both
+must refuse at that block.
 
 Prints "N passed, M failed" and exits 1 when any program failed, 77 when
 rs274 is not installed (CTest reports that as skipped).
@@ -254,14 +259,37 @@ class Program:
             self.lines.append(rng.choice(["M08", "M09", "S900 M03", "(COMMENT)"]))
 
 
+SAME_GROUP = ["G00 G01 X1.", "G90 G91 X1.", "G17 G18", "G20 G21", "G98 G99", "G54 G55", "G01 G02 X1. Y1. R1."]
+
+
+class Generated:
+    def __init__(self):
+        self.program = ""
+        self.start = None     # the typed start, X,Y,Z, or None
+        self.refused = None   # the line number of a block both must refuse
+
+
 def generate(rng):
     p = Program(rng)
-    p.inch = rng.random() < 0.2
-    p.lines.append(("G20" if p.inch else "G21") + " G17 G40 G49 G80 G90 G94")
-    p.lines.append("S1200 M03")
+    out = Generated()
+    p.inch = rng.random() < 0.3
+    unit = "G20" if p.inch else "G21"
     s = p.scale()
     p.pos = [rng.randint(-100, 100) * 0.5 * s for _ in range(3)]
-    p.lines.append("G92 " + " ".join(p.w(l, v) for l, v in zip("XYZ", p.pos)))
+    if rng.random() < 0.25:
+        # The start typed at the prompts; the mode line selects the unit
+        # and G91, and moves.
+        out.start = ",".join("%.3f" % v for v in p.pos)
+        p.lines.append("G17 G40 G49 G80 G94")
+        p.lines.append("S1200 M03")
+        step = [rng.randint(-40, 40) * 0.25 * s for _ in range(2)]
+        p.lines.append("%s G91 G00 %s %s" % (unit, p.w("X", step[0]), p.w("Y", step[1])))
+        p.pos = [p.pos[0] + step[0], p.pos[1] + step[1], p.pos[2]]
+        p.absolute = False
+    else:
+        p.lines.append(unit + " G17 G40 G49 G80 G90 G94")
+        p.lines.append("S1200 M03")
+        p.lines.append("G92 " + " ".join(p.w(l, v) for l, v in zip("XYZ", p.pos)))
     for _ in range(rng.randint(5, 30)):
         r = rng.random()
         if r < 0.3:
@@ -274,10 +302,27 @@ def generate(rng):
             p.subprogram()
         else:
             p.other()
+    if rng.random() < 0.08:
+        p.lines.append(rng.choice(SAME_GROUP))
+        out.refused = len(p.lines)
     p.lines.append("M30")
     for body in p.calls:
         p.lines.extend(body)
-    return "\n".join(p.lines) + "\n"
+    out.program = "\n".join(p.lines) + "\n"
+    return out
+
+
+def rs274_program(generated):
+    """The program as rs274 reads it: a typed start becomes a G92 line in
+    the unit of the mode line, before it."""
+    if generated.start is None:
+        return generated.program
+    lines = generated.program.split("\n")
+    mode = next(i for i, line in enumerate(lines) if " G91 " in line)
+    unit = lines[mode].split()[0]
+    xyz = generated.start.split(",")
+    lines.insert(mode, "%s G92 X%s Y%s Z%s" % (unit, xyz[0], xyz[1], xyz[2]))
+    return "\n".join(lines)
 
 
 def parse(lines):
@@ -326,21 +371,34 @@ def main():
         with open(os.path.join(work, "tool.tbl"), "w") as f:
             f.write("T1 P1 Z0 D6\n")
         for n in range(args.count):
-            program = generate(rng)
+            generated = generate(rng)
+            program = generated.program
             path = os.path.join(work, "p.ngc")
             with open(path, "w") as f:
-                f.write(program)
+                f.write(rs274_program(generated))
             try:
                 # rs274 empties a file in $HOME as it starts: a HOME of its own.
                 done = subprocess.run([args.rs274, "-g", "-t", "tool.tbl", path, "p.canon"], cwd=work,
                                       stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
                                       env=dict(os.environ, HOME=work))
-                if done.returncode != 0:
-                    raise RuntimeError("rs274 rejected it: " + done.stderr.decode(errors="replace").strip()[-200:])
+                said = (done.stdout + done.stderr).decode(errors="replace")
+                if generated.refused is not None:
+                    if done.returncode == 0 or "same modal group" not in said:
+                        raise RuntimeError("rs274 did not refuse the block of one group: " + said.strip()[-200:])
+                elif done.returncode != 0:
+                    raise RuntimeError("rs274 rejected it: " + said.strip()[-200:])
                 with open(os.path.join(work, "p.canon")) as f:
                     expected = parse(f.readlines())
-                traced = subprocess.run([args.trace, path], capture_output=True, timeout=30)
-                if traced.returncode != 0:
+                with open(path, "w") as f:
+                    f.write(program)
+                trace_args = [args.trace] + (["--start", generated.start] if generated.start else []) + [path]
+                traced = subprocess.run(trace_args, capture_output=True, timeout=30)
+                stopped = re.search(r"STOPPED\((\d+): ([^)]*)\)", traced.stdout.decode(errors="replace"))
+                if generated.refused is not None:
+                    if not stopped or int(stopped.group(1)) != generated.refused or "one modal group" not in stopped.group(2):
+                        raise RuntimeError("the checker did not refuse line %d: %s" % (
+                            generated.refused, traced.stdout.decode(errors="replace")[-200:]))
+                elif traced.returncode != 0:
                     raise RuntimeError("the checker stopped: " + traced.stdout.decode(errors="replace")[-200:])
                 got = parse(traced.stdout.decode().splitlines())
                 problem = compare(expected, got, 0.0002)
@@ -355,7 +413,7 @@ def main():
                 os.makedirs(args.keep, exist_ok=True)
                 with open(os.path.join(args.keep, "program_%d.ngc" % n), "w") as f:
                     f.write(program)
-    print("%d passed, %d failed" % (passed, failed))
+    print("%d passed, %d failed (seed %d)" % (passed, failed, args.seed))
     return 1 if failed else 0
 
 

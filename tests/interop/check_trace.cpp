@@ -2,7 +2,7 @@
 // as LinuxCNC's rs274 writes its canonical commands, so that a test can lay
 // the two side by side:
 //
-//   check_trace PROGRAM
+//   check_trace [--start X,Y,Z] PROGRAM
 //
 // The machine data are those of an rs274 run without a parameter file: no
 // work offsets, reference points at the machine zero, the machine at zero
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "machine/simulator.h"
@@ -123,8 +124,21 @@ void arc(Tracer& t, const Motion& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The machine is at zero, in coordinates that G92 has not shifted: a
+    // start of (0, 0, 0), for a program whose mode line is no G92 line,
+    // unless another start is typed (in the unit of the mode line).
+    SimulationSetup setup;
+    setup.start.given = true;
+    if (argc == 4 && std::strcmp(argv[1], "--start") == 0) {
+        if (std::sscanf(argv[2], "%lf,%lf,%lf", &setup.start.xyz[0], &setup.start.xyz[1], &setup.start.xyz[2]) != 3) {
+            std::fprintf(stderr, "check_trace: --start takes X,Y,Z\n");
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: check_trace PROGRAM\n");
+        std::fprintf(stderr, "usage: check_trace [--start X,Y,Z] PROGRAM\n");
         return 2;
     }
     std::FILE* file = std::fopen(argv[1], "rb");
@@ -133,11 +147,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto sim = std::make_unique<Simulator>();
-    // The machine is at zero, in coordinates that G92 has not shifted: a
-    // start of (0, 0, 0), for a program whose mode line is no G92 line.
-    SimulationSetup setup;
     setup.name = argv[1];
-    setup.start.given = true;
     start_simulation(*sim, file, setup);
     for (int set = 0; set < kDataSets; ++set) {
         sim->machine[set].data = MachineData{};
