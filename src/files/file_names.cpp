@@ -29,10 +29,17 @@ bool wide_from_utf8(const std::string& text, std::wstring& wide) {
 }
 #endif
 
-// The path that the file system is handed for name. False when the name
-// cannot name a file: a NUL byte would cut it short at the C interface and
-// open another file.
-bool native_path(const std::string& name, std::filesystem::path& path) {
+std::FILE* open_path(const std::filesystem::path& path, bool for_writing) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
+#endif
+}
+
+}  // namespace
+
+bool file_system_path(const std::string& name, std::filesystem::path& path) {
     if (name.find('\0') != std::string::npos) return false;
 #ifdef _WIN32
     std::wstring wide;
@@ -44,19 +51,9 @@ bool native_path(const std::string& name, std::filesystem::path& path) {
     return true;
 }
 
-std::FILE* open_path(const std::filesystem::path& path, bool for_writing) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
-#else
-    return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
-#endif
-}
-
-}  // namespace
-
 std::FILE* open_file_to_read(const std::string& name) {
     std::filesystem::path path;
-    if (!native_path(name, path)) return nullptr;
+    if (!file_system_path(name, path)) return nullptr;
     std::error_code ec;
     // A folder opens for reading on some systems but holds no program.
     if (std::filesystem::is_directory(path, ec)) return nullptr;
@@ -65,7 +62,7 @@ std::FILE* open_file_to_read(const std::string& name) {
 
 std::FILE* open_file_to_write(const std::string& name) {
     std::filesystem::path path;
-    if (!native_path(name, path)) return nullptr;
+    if (!file_system_path(name, path)) return nullptr;
     return open_path(path, true);
 }
 
@@ -73,7 +70,7 @@ bool names_same_file(const std::string& a, const std::string& b) {
     if (a == b) return true;
     std::filesystem::path path_a;
     std::filesystem::path path_b;
-    if (!native_path(a, path_a) || !native_path(b, path_b)) return false;
+    if (!file_system_path(a, path_a) || !file_system_path(b, path_b)) return false;
     std::error_code ec;
     bool same = std::filesystem::equivalent(path_a, path_b, ec);
     return !ec && same;

@@ -9,9 +9,15 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace ncabs {
+
+// The path that the file system is handed for name. False when the name
+// cannot name a file: it holds a NUL byte, which would cut it short at the
+// C interface, or on Windows it is no UTF-8 text.
+bool file_system_path(const std::string& name, std::filesystem::path& path);
 
 // Opens the file that name names for reading, in binary: the tools apply
 // the text rules of the program format themselves. Returns nullptr when

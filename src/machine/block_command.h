@@ -23,6 +23,14 @@ struct Command {
     unsigned axes = 0;        // bit a: the axis a is named
     double axis[kAxes] = {};  // their values, in millimetres (degrees for A, B and C)
 
+    // Makes the command empty for the next block.
+    void reset() {
+        for (GCode& g : group) g = GCode::None;
+        m_count = 0;
+        letters = 0;
+        axes = 0;
+    }
+
     bool has(char letter) const { return (letters >> (letter - 'A') & 1u) != 0; }
     const WordNumber& of(char letter) const { return *word[letter - 'A']; }
     GCode in(ModalGroup g) const { return group[static_cast<int>(g)]; }

@@ -43,21 +43,25 @@ bool block_takes_effect(Simulator& sim) {
     note_conversion_causes(sim);
     if (block.percent) {
         // The tape's start, or its end once the program has run.
+        sim.fate = BlockFate::Percent;
         if (sim.any_block) end_program(sim);
         return false;
     }
     if ((block.notes & NoteBlockDelete) != 0) {
         sim.saw_block_delete = true;
         if (sim.setup.block_delete) {
+            sim.fate = BlockFate::Skipped;
             note_cause(sim, Cause::BlockDeleteSkipped);
             return false;
         }
     }
     note_reading(sim);
     if (block.unread != StopReason::None) {
+        sim.fate = BlockFate::Refused;
         stop_simulation(sim, block.unread);
         return false;
     }
+    sim.fate = block.count > 0 ? BlockFate::Executed : BlockFate::Blank;
     return block.count > 0;
 }
 
@@ -460,9 +464,11 @@ void axis_targets(Simulator& sim, const Command& command, Point target[kDataSets
 
 void execute_block(Simulator& sim) {
     if (!block_takes_effect(sim)) return;
-    Command command;
+    Command& command = sim.command;
+    command.reset();
     StopReason refused = read_command(sim.block, command);
     if (refused != StopReason::None) {
+        sim.fate = BlockFate::Refused;
         stop_simulation(sim, refused);
         return;
     }

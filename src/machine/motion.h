@@ -73,6 +73,9 @@ enum class MotionKind : unsigned char {
     Start,  // where the machine stands as the program starts: the first event
     Cause,  // the program met a construct of events.h
     Stop,   // the run stopped: the last event
+    // Given only to a writer that asks for them (SimulationSetup.give_blocks).
+    Block,  // a line was read, and executed as far as it goes; its motions follow
+    Call,   // a call of a subprogram begins, or begins again
 };
 
 inline bool is_motion(MotionKind kind) {

@@ -55,6 +55,13 @@ void build_index(Simulator& sim) {
     sim.line.number = call_line;
 }
 
+void give_call(Simulator& sim) {
+    if (!sim.setup.give_blocks) return;
+    Motion& event = new_event(sim);
+    event.kind = MotionKind::Call;
+    event.line = sim.frames[sim.depth - 1].call_line;
+}
+
 void enter(Simulator& sim, std::uint64_t offset, long line, long repeats) {
     if (sim.depth == kMaxCallDepth) {
         stop_simulation(sim, StopReason::CallsTooDeep);
@@ -65,8 +72,14 @@ void enter(Simulator& sim, std::uint64_t offset, long line, long repeats) {
     frame.return_line = sim.reader.next_line_number;
     frame.start_offset = offset;
     frame.start_line = line;
+    frame.call_line = sim.line.number;
+    frame.repeats = repeats;
     frame.repeats_left = repeats;
-    if (!seek_program(sim.reader, offset, line)) stop_simulation(sim, StopReason::CannotReadBack);
+    if (!seek_program(sim.reader, offset, line)) {
+        stop_simulation(sim, StopReason::CannotReadBack);
+        return;
+    }
+    give_call(sim);
 }
 
 bool pop_queued(Simulator& sim, Motion& motion) {
@@ -262,8 +275,11 @@ void return_from_program(Simulator& sim) {
     }
     CallFrame& frame = sim.frames[sim.depth - 1];
     if (--frame.repeats_left > 0) {
-        if (!seek_program(sim.reader, frame.start_offset, frame.start_line))
+        if (!seek_program(sim.reader, frame.start_offset, frame.start_line)) {
             stop_simulation(sim, StopReason::CannotReadBack);
+            return;
+        }
+        give_call(sim);
         return;
     }
     --sim.depth;
@@ -313,6 +329,13 @@ bool next_motion(Simulator& sim, Motion& motion) {
         }
         sim.block_causes = 0;
         read_block(sim.line.text, sim.line.length, sim.block);
+        if (sim.setup.give_blocks) {
+            // Given before the block's own events; the writer reads the
+            // block once all of it has been executed.
+            Motion& event = new_event(sim);
+            event.kind = MotionKind::Block;
+            event.line = sim.line.number;
+        }
         execute_block(sim);
         if (sim.out_filled) return true;
     }

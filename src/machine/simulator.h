@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "machine/block_command.h"
 #include "machine/block_words.h"
 #include "machine/machine_data.h"
 #include "machine/modal_state.h"
@@ -68,6 +69,9 @@ struct SimulationSetup {
     bool require_start = true;
     bool block_delete = false;  // the block delete switch: "/" blocks are skipped when on
     long long step_limit = kDefaultStepLimit;
+    // Give out a Block event for every line read and a Call event for every
+    // call made, for a writer that reads the executed blocks.
+    bool give_blocks = false;
 };
 
 struct MachineState {
@@ -82,6 +86,8 @@ struct CallFrame {
     long return_line = 0;
     std::uint64_t start_offset = 0;  // the first line of the called program
     long start_line = 0;
+    long call_line = 0;  // the line of the call
+    long repeats = 0;    // the calls it makes in all
     long repeats_left = 0;
 };
 
@@ -109,6 +115,15 @@ struct ProgramIndex {
 
 enum class RunState { Running, Ended, Stopped, Finished };
 
+// What became of the block last read.
+enum class BlockFate : unsigned char {
+    Executed,  // its words took effect
+    Blank,     // it holds no word: a comment, or nothing
+    Percent,   // a "%" line
+    Skipped,   // a "/" block, with the block delete switch on
+    Refused,   // the run stopped at it
+};
+
 // One hole pattern under way: the holes of a cycle block with repeats.
 struct HoleJob {
     long holes_left = 0;
@@ -131,6 +146,8 @@ struct Simulator {
     ProgramReader reader;
     ProgramLine line;
     Block block;
+    Command command;  // the block's words by group, once it is executed
+    BlockFate fate = BlockFate::Blank;
 
     ModalState modal;
     MachineState machine[kDataSets];

@@ -1,0 +1,717 @@
+// Each executed block of the original becomes the absolute program's text:
+// its incremental X, Y, Z, A, B, C words written as absolute positions, its
+// G91 as G90, its K or L repeat in G91 written out hole by hole, its calls
+// written out block by block. Where a position depends on the machine data,
+// the blocks keep the original's incremental form in a run between an
+// inserted G91 and an inserted G90.
+
+#include "expand/block_writer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ncabs::expand {
+
+using namespace machine;
+
+namespace {
+
+// Two simulated positions are one when they lie closer than this, in the
+// program's unit: the data sets differ by whole millimetres.
+constexpr double kSame = 1e-6;
+
+constexpr unsigned kLinearAxes = 1u << AxisX | 1u << AxisY | 1u << AxisZ;
+
+// --- The program's positions ----------------------------------------------
+
+double axis_scale(const Simulator& sim, int axis) {
+    return is_rotary(axis) ? 1.0 : unit_scale(sim.modal);
+}
+
+// Where the tool is on axis in program coordinates, under data set set.
+double position_of(const Simulator& sim, int set, int axis) {
+    return (sim.machine[set].position.v[axis] - sim.origin[set].v[axis]) / axis_scale(sim, axis);
+}
+
+bool known(const Simulator& sim, int axis) {
+    return std::fabs(position_of(sim, 0, axis) - position_of(sim, 1, axis)) <= kSame;
+}
+
+bool same(double a, double b) {
+    return std::fabs(a - b) <= kSame;
+}
+
+unsigned axes_named(const Command& command) {
+    unsigned axes = 0;
+    for (int a = 0; a < kAxes; ++a)
+        if (command.has(kAxisLetters[a])) axes |= 1u << a;
+    return axes;
+}
+
+int decimals_of(const Writer& w, const Simulator& sim) {
+    int base = sim.modal.units == Units::Inches ? 4 : 3;
+    return w.decimals_seen > base ? w.decimals_seen : base;
+}
+
+// --- Writing lines ----------------------------------------------------------
+
+void write_line(Writer& w, const Simulator& a, const char* text, std::size_t length) {
+    if (w.status != 0) return;
+    if (w.lines_written >= w.setup.options->max_blocks) {
+        char message[256];
+        long call_line = a.depth > 0 ? a.frames[0].call_line : 0;
+        if (call_line != 0) {
+            std::snprintf(
+                message, sizeof message,
+                "the expanded program would hold more than %lld blocks (--max-blocks), by the call at line %ld",
+                w.setup.options->max_blocks, call_line);
+        } else {
+            std::snprintf(message, sizeof message,
+                          "the expanded program would hold more than %lld blocks (--max-blocks)",
+                          w.setup.options->max_blocks);
+        }
+        refuse(w, a, call_line != 0 ? call_line : a.line.number, message);
+        return;
+    }
+    std::fwrite(text, 1, length, w.setup.out);
+    std::fwrite("\r\n", 1, 2, w.setup.out);
+    ++w.lines_written;
+}
+
+void write_text(Writer& w, const Simulator& a, const char* text) {
+    write_line(w, a, text, std::strlen(text));
+}
+
+void write_edited(Writer& w, const Simulator& a) {
+    edit_line(a.line, a.block, w.edits, w.line);
+    if (w.line.length > 0) write_line(w, a, w.line.text, w.line.length);
+}
+
+void note(Writer& w, const Simulator& a, long line, const char* text) {
+    std::fprintf(w.setup.report, "%s:%ld: note: %s\n", a.setup.name, line, text);
+}
+
+// --- Edits every block gets -------------------------------------------------
+
+bool is_g91(const Word& word) {
+    return word.letter == 'G' && !word.number.point && word.number.digits == 91;
+}
+
+// The edits of the block as the original has it: N dropped in a
+// subprogram (a restart by N finds one block), the program number, the
+// calls and returns written out, the "/" as the setting asks.
+void base_edits(Writer& w, const Simulator& a) {
+    const Block& block = a.block;
+    clear_edits(w.edits, block.count, decimals_of(w, a));
+    const ExpandOptions& options = *w.setup.options;
+    w.edits.drop_slash = (block.notes & NoteBlockDelete) != 0 && options.block_delete_given;
+    bool call = false;
+    for (int i = 0; i < block.count; ++i) {
+        const Word& word = block.words[i];
+        long code = 0;
+        if (word.letter == 'M' && whole_number(word.number, code) && (code == 98 || code == 97)) call = true;
+    }
+    for (int i = 0; i < block.count; ++i) {
+        const Word& word = block.words[i];
+        WordEdit& edit = w.edits.word[i];
+        long code = 0;
+        bool whole = whole_number(word.number, code);
+        if (word.letter == 'N' && a.depth > 0) edit.fate = WordFate::Drop;
+        if (word.letter == 'M' && whole && (code == 98 || code == 97 || code == 99)) edit.fate = WordFate::Drop;
+        if (call && (word.letter == 'P' || word.letter == 'L')) edit.fate = WordFate::Drop;
+        if (word.letter == 'O' && a.depth == 0 && options.program_number >= 0 && !w.program_number_written) {
+            edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
+            w.program_number_written = true;
+        }
+    }
+}
+
+// G91 written as G90: outside a run the output is absolute throughout.
+void absolute_mode_edits(Writer& w, const Simulator& a) {
+    for (int i = 0; i < a.block.count; ++i)
+        if (is_g91(a.block.words[i])) w.edits.word[i] = {WordFate::Replace, 'G', 90.0, true};
+}
+
+void replace_word(Writer& w, const Simulator& a, char letter, double value) {
+    for (int i = 0; i < a.block.count; ++i) {
+        if (a.block.words[i].letter != letter) continue;
+        w.edits.word[i] = {WordFate::Replace, letter, value, false};
+        return;
+    }
+}
+
+void drop_word(Writer& w, const Simulator& a, char letter) {
+    for (int i = 0; i < a.block.count; ++i)
+        if (a.block.words[i].letter == letter) w.edits.word[i].fate = WordFate::Drop;
+}
+
+// --- Incremental runs -------------------------------------------------------
+
+const char* unknown_reason(const Command& command) {
+    switch (command.in(ModalGroup::NonModal)) {
+        case GCode::G28:
+            return "the reference point after G28";
+        case GCode::G30:
+            return "the reference point after G30";
+        case GCode::G53:
+            return "the machine position after G53";
+        case GCode::G10:
+            return "the work offset G10 wrote";
+        default:
+            break;
+    }
+    if (command.in(ModalGroup::WorkCoordinates) != GCode::None) return "the work offset selected";
+    return "the machine data";
+}
+
+void open_run(Writer& w, const Simulator& a, const char* why) {
+    write_text(w, a, "G91");
+    w.run.open = true;
+    w.run.first_line = a.line.number;
+    w.run.last_line = a.line.number;
+    w.run.blocks = 0;
+    std::snprintf(w.run.why, sizeof w.run.why, "%s", why);
+}
+
+void close_run(Writer& w, const Simulator& a, bool write_g90) {
+    if (!w.run.open) return;
+    if (write_g90) write_text(w, a, "G90");
+    w.run.open = false;
+    char text[320];
+    std::snprintf(text, sizeof text, "%s; line%s %ld%s%.0ld stay%s incremental (G91)", w.run.why,
+                  w.run.first_line == w.run.last_line ? "" : "s", w.run.first_line,
+                  w.run.first_line == w.run.last_line ? "" : "-",
+                  w.run.first_line == w.run.last_line ? 0L : w.run.last_line,
+                  w.run.first_line == w.run.last_line ? "s" : "");
+    note(w, a, w.run.first_line, text);
+    // The output's control keeps the cycle's R and Z as the run wrote them.
+    w.out_levels_known = false;
+}
+
+// The block as the original has it, inside a run.
+void write_as_original(Writer& w, const Simulator& a) {
+    base_edits(w, a);
+    write_edited(w, a);
+    ++w.blocks_incremental;
+    ++w.run.blocks;
+    w.run.last_line = a.line.number;
+}
+
+// Whether every axis the program uses has a known position again.
+bool all_known(const Writer& w, const Simulator& a) {
+    for (int axis = 0; axis < kAxes; ++axis)
+        if ((w.named_axes >> axis & 1u) != 0 && !known(a, axis)) return false;
+    return true;
+}
+
+// The target of one axis word of the block: under both data sets, under
+// the other start (b), and the increment the word gives.
+struct Target {
+    int axis = 0;
+    double at[kDataSets] = {};
+    double other_start = 0.0;
+    bool has_other_start = false;
+    double increment = 0.0;
+};
+
+// Why the block cannot be written with absolute words, or null when it can.
+// Refuses the expansion where only a start would tell.
+const char* needs_run(Writer& w, const Simulator& a, const Target* targets, int count, char* why,
+                      std::size_t capacity) {
+    for (int i = 0; i < count; ++i) {
+        const Target& t = targets[i];
+        char letter = kAxisLetters[t.axis];
+        if (!same(t.at[0], t.at[1])) {
+            const char* reason =
+                w.unknown_why[t.axis] != nullptr ? w.unknown_why[t.axis] : "the machine's own position at the start";
+            if (w.unknown_line[t.axis] > 0) {
+                std::snprintf(why, capacity, "%c depends on %s at line %ld", letter, reason, w.unknown_line[t.axis]);
+            } else {
+                std::snprintf(why, capacity, "%c depends on %s", letter, reason);
+            }
+            return why;
+        }
+        if (is_rotary(t.axis) && incremental(a.modal) &&
+            (std::fabs(t.at[0]) > 360.0 || std::fabs(t.increment) >= 180.0)) {
+            std::snprintf(why, capacity,
+                          "%c turns to %.3f degrees, which a control that rolls over at 360 would reach the short way",
+                          letter, t.at[0]);
+            return why;
+        }
+        if (t.has_other_start && !same(t.at[0], t.other_start)) {
+            if (t.increment == 0.0) {
+                std::snprintf(why, capacity, "%c depends on the start, which no --start gave", letter);
+                return why;
+            }
+            char message[200];
+            std::snprintf(message, sizeof message,
+                          "%c here depends on where the tool stands at the start; give it with --start X,Y,Z", letter);
+            refuse(w, a, a.line.number, message);
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// --- Blocks -----------------------------------------------------------------
+
+void fill_targets_after(const Simulator& a, const Simulator* b, unsigned axes, const Command& command, Target* targets,
+                        int& count) {
+    count = 0;
+    for (int axis = 0; axis < kAxes; ++axis) {
+        if ((axes >> axis & 1u) == 0) continue;
+        Target& t = targets[count++];
+        t.axis = axis;
+        for (int set = 0; set < kDataSets; ++set) t.at[set] = position_of(a, set, axis);
+        t.has_other_start = b != nullptr;
+        if (b != nullptr) t.other_start = position_of(*b, 0, axis);
+        t.increment = incremental(a.modal) ? command.axis[axis] : 1.0;
+    }
+}
+
+// The intermediate point of G28 or G30: the first of its two moves.
+void fill_targets_intermediate(const Writer& w, const Simulator& a, const Simulator* b, unsigned axes,
+                               const Command& command, Target* targets, int& count) {
+    count = 0;
+    bool g91 = incremental(a.modal);
+    for (int axis = 0; axis < kAxes; ++axis) {
+        if ((axes >> axis & 1u) == 0) continue;
+        Target& t = targets[count++];
+        t.axis = axis;
+        double scale = axis_scale(a, axis);
+        for (int set = 0; set < kDataSets; ++set) {
+            double machine =
+                g91 ? w.before[set].v[axis] + command.axis[axis] : a.origin[set].v[axis] + command.axis[axis];
+            t.at[set] = (machine - a.origin[set].v[axis]) / scale;
+        }
+        t.has_other_start = b != nullptr;
+        if (b != nullptr) {
+            double machine = g91 ? w.before_b.v[axis] + command.axis[axis] : b->origin[0].v[axis] + command.axis[axis];
+            t.other_start = (machine - b->origin[0].v[axis]) / scale;
+        }
+        t.increment = g91 ? command.axis[axis] : 1.0;
+    }
+}
+
+// A block that moves to the targets of its axis words, written with them
+// absolute; or in a run when one of them cannot be.
+void write_moving_block(Writer& w, const Simulator& a, const Target* targets, int count) {
+    char why[200];
+    const char* reason = incremental(a.modal) ? needs_run(w, a, targets, count, why, sizeof why) : nullptr;
+    if (w.status != 0) return;
+    if (reason != nullptr) {
+        open_run(w, a, reason);
+        write_as_original(w, a);
+        return;
+    }
+    base_edits(w, a);
+    absolute_mode_edits(w, a);
+    for (int i = 0; i < count; ++i) replace_word(w, a, kAxisLetters[targets[i].axis], targets[i].at[0]);
+    write_edited(w, a);
+}
+
+void write_offset_setting(Writer& w, const Simulator& a, const Simulator* b) {
+    const Command& command = a.command;
+    long l = 0, p = 0;
+    whole_number(command.of('L'), l);
+    whole_number(command.of('P'), p);
+    if (l != 2 || !incremental(a.modal) || command.axes == 0) {
+        base_edits(w, a);
+        absolute_mode_edits(w, a);
+        write_edited(w, a);
+        return;
+    }
+    // G10 L2 in G91 adds to the offset: written as the offset it makes.
+    Target targets[kAxes];
+    int count = 0;
+    for (int axis = 0; axis < kAxes; ++axis) {
+        if (!command.names(axis)) continue;
+        Target& t = targets[count++];
+        t.axis = axis;
+        double scale = axis_scale(a, axis);
+        for (int set = 0; set < kDataSets; ++set) t.at[set] = a.machine[set].data.work_offset[p - 1].v[axis] / scale;
+        t.has_other_start = b != nullptr;
+        if (b != nullptr) t.other_start = b->machine[0].data.work_offset[p - 1].v[axis] / scale;
+        t.increment = command.axis[axis];
+    }
+    write_moving_block(w, a, targets, count);
+}
+
+void write_cycle_block(Writer& w, const Simulator& a, const Simulator* b) {
+    const Command& command = a.command;
+    if (!incremental(a.modal)) {
+        // In G90 a repeat drills the same place again: kept as written.
+        base_edits(w, a);
+        write_edited(w, a);
+        w.cycle_form = Writer::CycleForm::AsWritten;
+        w.out_levels_known = false;
+        return;
+    }
+    // The first hole's place and levels decide whether the block can be
+    // written absolute.
+    const HoleJob& job = a.holes;
+    Target targets[4];
+    int count = 0;
+    double unit = unit_scale(a.modal);
+    for (int i = 0; i < 2; ++i) {
+        if (!command.has(i == 0 ? 'X' : 'Y')) continue;
+        Target& t = targets[count++];
+        t.axis = i;
+        for (int set = 0; set < kDataSets; ++set)
+            t.at[set] = (a.machine[set].position.v[i] + job.step[set][i] - a.origin[set].v[i]) / unit;
+        t.has_other_start = b != nullptr;
+        if (b != nullptr)
+            t.other_start = (b->machine[0].position.v[i] + b->holes.step[0][i] - b->origin[0].v[i]) / unit;
+        t.increment = job.step[0][i];
+    }
+    for (int level = 0; level < 2; ++level) {
+        Target& t = targets[count++];
+        t.axis = AxisZ;
+        for (int set = 0; set < kDataSets; ++set)
+            t.at[set] = ((level == 0 ? job.r_level[set] : job.bottom[set]) - a.origin[set].v[AxisZ]) / unit;
+        t.has_other_start = b != nullptr;
+        if (b != nullptr)
+            t.other_start = ((level == 0 ? b->holes.r_level[0] : b->holes.bottom[0]) - b->origin[0].v[AxisZ]) / unit;
+        t.increment = 1.0;
+    }
+    char why[200];
+    const char* reason = needs_run(w, a, targets, count, why, sizeof why);
+    if (w.status != 0) return;
+    if (reason != nullptr) {
+        open_run(w, a, reason);
+        write_as_original(w, a);
+        w.cycle_form = Writer::CycleForm::AsWritten;
+        w.out_levels_known = false;
+        return;
+    }
+    w.cycle_form = Writer::CycleForm::Expanded;
+    if (job.holes_left == 0) {
+        // K0 drills no hole but keeps the cycle's data: written with
+        // absolute levels and no place, its K0 kept.
+        base_edits(w, a);
+        absolute_mode_edits(w, a);
+        drop_word(w, a, 'X');
+        drop_word(w, a, 'Y');
+        double r = (job.r_level[0] - a.origin[0].v[AxisZ]) / unit;
+        double z = (job.bottom[0] - a.origin[0].v[AxisZ]) / unit;
+        if (command.has('R'))
+            replace_word(w, a, 'R', r);
+        else
+            add_word(w.edits, 'R', r);
+        if (command.has('Z'))
+            replace_word(w, a, 'Z', z);
+        else
+            add_word(w.edits, 'Z', z);
+        write_edited(w, a);
+        w.out_levels_known = true;
+        w.out_r = r;
+        w.out_z = z;
+        return;
+    }
+    if (job.holes_left > 1) {
+        char text[96];
+        std::snprintf(text, sizeof text, "its %ld holes are written one block each", job.holes_left);
+        note(w, a, a.line.number, text);
+    }
+}
+
+void write_executed(Writer& w, const Simulator& a, const Simulator* b) {
+    const Command& command = a.command;
+    GCode non_modal = command.in(ModalGroup::NonModal);
+    Target targets[kAxes];
+    int count = 0;
+    if (non_modal == GCode::None) {
+        bool holes = a.modal.cycle.code != GCode::None &&
+                     (command.in(ModalGroup::Cycle) != GCode::None || has_axis_words(command) || command.has('R'));
+        if (holes) {
+            write_cycle_block(w, a, b);
+            return;
+        }
+        if (has_axis_words(command)) {
+            fill_targets_after(a, b, command.axes, command, targets, count);
+            write_moving_block(w, a, targets, count);
+            return;
+        }
+    }
+    if ((non_modal == GCode::G28 || non_modal == GCode::G30) && incremental(a.modal) && command.axes != 0) {
+        fill_targets_intermediate(w, a, b, command.axes, command, targets, count);
+        write_moving_block(w, a, targets, count);
+        return;
+    }
+    if (non_modal == GCode::G10) {
+        write_offset_setting(w, a, b);
+        return;
+    }
+    // A block that moves nothing it names (a dwell's X is a time) or moves
+    // in machine coordinates: its words as written.
+    base_edits(w, a);
+    absolute_mode_edits(w, a);
+    write_edited(w, a);
+}
+
+// --- Block delete -----------------------------------------------------------
+
+// Whether a "/" block means the same to the original and the expansion
+// under either setting: it moves nothing, or moves in G90, and changes no
+// mode, coordinates or program flow that later blocks read.
+bool slash_block_is_neutral(const Simulator& a) {
+    const Command& command = a.command;
+    if (command.in(ModalGroup::Distance) != GCode::None || command.in(ModalGroup::Units) != GCode::None ||
+        command.in(ModalGroup::WorkCoordinates) != GCode::None || command.in(ModalGroup::Cycle) != GCode::None)
+        return false;
+    GCode non_modal = command.in(ModalGroup::NonModal);
+    if (non_modal != GCode::None && non_modal != GCode::G04) return false;
+    for (int i = 0; i < command.m_count; ++i) {
+        long m = command.m[i];
+        if (m == 98 || m == 97 || m == 99 || m == 2 || m == 30) return false;
+    }
+    if (a.modal.cycle.code != GCode::None && (has_axis_words(command) || command.has('R'))) return false;
+    return !(incremental(a.modal) && non_modal == GCode::None && has_axis_words(command));
+}
+
+// Checks the block delete rules before a block is written. Returns false
+// when the expansion was refused.
+bool check_block_delete(Writer& w, const Simulator& a) {
+    const ExpandOptions& options = *w.setup.options;
+    bool slash = (a.block.notes & NoteBlockDelete) != 0;
+    const Command& command = a.command;
+    unsigned axes = axes_named(command);
+    if (options.block_delete_given) {
+        if (slash) ++w.unslashed_blocks;
+        return true;
+    }
+    if (slash) {
+        if (!slash_block_is_neutral(a)) {
+            refuse(w, a, a.line.number,
+                   "this block-delete block makes what follows depend on the block delete switch, and no one "
+                   "absolute program moves as the original under both settings; give --block-delete on or off");
+            return false;
+        }
+        ++w.slashed_blocks;
+        if (command.in(ModalGroup::NonModal) == GCode::None) {
+            w.slash_moved |= axes;
+            w.slash_line = a.line.number;
+        }
+        return true;
+    }
+    GCode non_modal = command.in(ModalGroup::NonModal);
+    bool moves_incrementally =
+        incremental(a.modal) && (non_modal == GCode::None || non_modal == GCode::G28 || non_modal == GCode::G30);
+    if (moves_incrementally && (axes & w.slash_moved) != 0) {
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "this block moves in G91 from where the block-delete block at line %ld leaves the tool, which "
+                      "depends on the block delete switch; give --block-delete on or off",
+                      w.slash_line);
+        refuse(w, a, a.line.number, message);
+        return false;
+    }
+    // An absolute word or a G92 makes the axis the same under both settings.
+    if (non_modal == GCode::G92 || (!incremental(a.modal) && non_modal == GCode::None)) w.slash_moved &= ~axes;
+    return true;
+}
+
+// --- Events -----------------------------------------------------------------
+
+void note_dimension_words(Writer& w, const Block& block) {
+    for (int i = 0; i < block.count; ++i) {
+        const Word& word = block.words[i];
+        if (word.number.point && std::strchr("XYZABCIJKRQ", word.letter) != nullptr &&
+            word.number.decimals > w.decimals_seen)
+            w.decimals_seen = word.number.decimals;
+    }
+}
+
+void write_start_comment(Writer& w, const Simulator& a) {
+    char text[256];
+    std::size_t n = static_cast<std::size_t>(std::snprintf(text, sizeof text, "(START"));
+    const StartPosition& start = w.setup.options->start;
+    for (int axis = 0; axis < 3; ++axis) {
+        text[n++] = ' ';
+        text[n++] = kAxisLetters[axis];
+        n += format_value(text + n, start.xyz[axis], decimals_of(w, a));
+    }
+    n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, " FROM --start)"));
+    write_line(w, a, text, n);
+    w.start_written = true;
+}
+
+// Keeps what the report says of each axis that becomes unknown.
+void follow_known_axes(Writer& w, const Simulator& a) {
+    for (int axis = 0; axis < kAxes; ++axis) {
+        bool now = known(a, axis);
+        if (w.known_before[axis] && !now) {
+            w.unknown_line[axis] = a.line.number;
+            w.unknown_why[axis] = unknown_reason(a.command);
+        }
+        w.known_before[axis] = now;
+    }
+}
+
+void remember_position(Writer& w, const Simulator& a, const Simulator* b) {
+    for (int set = 0; set < kDataSets; ++set) w.before[set] = a.machine[set].position;
+    if (b != nullptr) w.before_b = b->machine[0].position;
+}
+
+void on_block(Writer& w, const Simulator& a, const Simulator* b) {
+    switch (a.fate) {
+        case BlockFate::Percent:
+            if (w.lines_written == 0) {
+                w.tape = true;
+            } else {
+                w.closing_percent = true;
+            }
+            write_line(w, a, a.line.text, a.line.length);
+            return;
+        case BlockFate::Blank:
+            if (!is_blank_line(a.line.text, a.line.length)) write_line(w, a, a.line.text, a.line.length);
+            return;
+        case BlockFate::Skipped:
+            ++w.skipped_blocks;
+            return;
+        case BlockFate::Refused:
+            return;
+        case BlockFate::Executed:
+            break;
+    }
+    note_dimension_words(w, a.block);
+    w.named_axes |= axes_named(a.command) | kLinearAxes;
+    if (!check_block_delete(w, a)) return;
+    if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
+        write_start_comment(w, a);
+    if (w.run.open) {
+        if (!all_known(w, a)) {
+            write_as_original(w, a);
+            if (a.modal.cycle.code != GCode::None) w.cycle_form = Writer::CycleForm::AsWritten;
+            follow_known_axes(w, a);
+            return;
+        }
+        close_run(w, a, true);
+    }
+    write_executed(w, a, b);
+    follow_known_axes(w, a);
+}
+
+void on_call(Writer& w, const Simulator& a) {
+    int depth = a.depth;
+    if (depth <= 0 || depth > kMaxCallDepth) return;
+    const CallFrame& frame = a.frames[depth - 1];
+    long iteration = frame.repeats - frame.repeats_left + 1;
+    char* words = w.call_words[depth - 1];
+    if (iteration == 1) {
+        // The call's own words, from its block, without parentheses.
+        std::size_t n = 0;
+        for (int i = 0; i < a.block.count; ++i) {
+            const Word& word = a.block.words[i];
+            long code = 0;
+            bool call_word = (word.letter == 'M' && whole_number(word.number, code) && (code == 98 || code == 97)) ||
+                             word.letter == 'P' || word.letter == 'L';
+            if (!call_word) continue;
+            if (n > 0 && n + 1 < sizeof w.call_words[0]) words[n++] = ' ';
+            for (int k = word.begin; k < word.end && n + 1 < sizeof w.call_words[0]; ++k) {
+                char c = a.line.text[k];
+                if (c != '(' && c != ')' && c != ' ' && c != '\t') words[n++] = c;
+            }
+        }
+        words[n] = '\0';
+        if (frame.call_line != w.noted_call_line) {
+            char text[200];
+            std::snprintf(text, sizeof text, "%s is written out: %ld call%s, each as the blocks it runs", words,
+                          frame.repeats, frame.repeats == 1 ? "" : "s");
+            note(w, a, frame.call_line, text);
+            w.noted_call_line = frame.call_line;
+        }
+    }
+    char text[200];
+    int n = std::snprintf(text, sizeof text, "(%s - CALL %ld OF %ld)", words, iteration, frame.repeats);
+    write_line(w, a, text, static_cast<std::size_t>(n));
+}
+
+void on_hole(Writer& w, const Simulator& a, const Motion& hole) {
+    if (w.cycle_form != Writer::CycleForm::Expanded) return;
+    const Command& command = a.command;
+    double unit = hole.unit;
+    double at[2];
+    for (int i = 0; i < 2; ++i) at[i] = (hole.end[0].v[i] - hole.origin[0].v[i]) / unit;
+    double r = (hole.r_level[0] - hole.origin[0].v[AxisZ]) / unit;
+    double z = (hole.bottom[0] - hole.origin[0].v[AxisZ]) / unit;
+    bool levels_kept = w.out_levels_known && same(w.out_r, r) && same(w.out_z, z);
+    if (hole.repeat == 1) {
+        base_edits(w, a);
+        absolute_mode_edits(w, a);
+        replace_word(w, a, 'X', at[0]);
+        replace_word(w, a, 'Y', at[1]);
+        drop_word(w, a, 'K');
+        drop_word(w, a, 'L');
+        if (command.has('R')) {
+            replace_word(w, a, 'R', r);
+        } else if (!levels_kept) {
+            add_word(w.edits, 'R', r);
+        }
+        if (command.has('Z')) {
+            replace_word(w, a, 'Z', z);
+        } else if (!levels_kept) {
+            add_word(w.edits, 'Z', z);
+        }
+        write_edited(w, a);
+    } else {
+        // A repeat: the next hole's place, in the absolute program.
+        char text[128];
+        std::size_t n = 0;
+        for (int i = 0; i < 2; ++i) {
+            text[n++] = i == 0 ? 'X' : 'Y';
+            n += format_value(text + n, at[i], decimals_of(w, a));
+            text[n++] = ' ';
+        }
+        write_line(w, a, text, n - 1);
+        ++w.holes_as_blocks;
+    }
+    w.out_levels_known = true;
+    w.out_r = r;
+    w.out_z = z;
+}
+
+}  // namespace
+
+void begin_writer(Writer& w, const WriterSetup& setup) {
+    w.setup = setup;
+    for (bool& k : w.known_before) k = true;
+}
+
+void refuse(Writer& w, const Simulator& a, long line, const char* message) {
+    if (w.status != 0) return;
+    w.status = 2;
+    std::fprintf(w.setup.report, "%s:%ld: %s\n", a.setup.name, line, message);
+}
+
+void write_event(Writer& w, const Simulator& a, const Simulator* b, const Motion& e) {
+    if (w.status != 0) return;
+    switch (e.kind) {
+        case MotionKind::Start:
+            for (int axis = 0; axis < kAxes; ++axis) w.known_before[axis] = known(a, axis);
+            remember_position(w, a, b);
+            return;
+        case MotionKind::Block:
+            on_block(w, a, b);
+            remember_position(w, a, b);
+            return;
+        case MotionKind::Call:
+            on_call(w, a);
+            return;
+        case MotionKind::Hole:
+            on_hole(w, a, e);
+            remember_position(w, a, b);
+            return;
+        default:
+            return;
+    }
+}
+
+void finish_writer(Writer& w, const Simulator& a) {
+    if (w.status != 0) return;
+    // The program has ended: no G90 after its end, but the run is reported.
+    close_run(w, a, false);
+    if (w.tape && !w.closing_percent) write_text(w, a, "%");
+}
+
+}  // namespace ncabs::expand

@@ -1,0 +1,85 @@
+// The writer of the expanded program. It reads the original as the
+// simulation executes it (the Block, Call and motion events of the motion
+// stream, and the simulator's state at each) and writes each executed block
+// as the absolute program's text. It never changes how a block is read.
+//
+// The original is simulated from two starts when no start was given (b,
+// else null), so that a position that depends on the start is told from
+// one that depends on the machine data.
+#pragma once
+
+#include <cstdio>
+
+#include "expand/expand_options.h"
+#include "expand/line_text.h"
+#include "machine/simulator.h"
+
+namespace ncabs::expand {
+
+struct WriterSetup {
+    const ExpandOptions* options = nullptr;
+    std::FILE* out = nullptr;     // the output, written in binary with CR LF line ends
+    std::FILE* report = nullptr;  // the notes
+};
+
+// The run of blocks written in the original's incremental form.
+struct IncrementalRun {
+    bool open = false;
+    long first_line = 0;  // of the original
+    long last_line = 0;
+    long blocks = 0;
+    char why[160] = {};
+};
+
+struct Writer {
+    WriterSetup setup;
+    int status = 0;               // 0 while all goes well; 2 once the expansion is refused (message written)
+    long long lines_written = 0;  // lines of the output
+    long blocks_incremental = 0;  // blocks written in incremental runs
+    long holes_as_blocks = 0;     // holes of K or L repeats written one block each
+    long skipped_blocks = 0;      // "/" blocks left out (--block-delete on)
+    long unslashed_blocks = 0;    // "/" blocks written without it (--block-delete off)
+    long slashed_blocks = 0;      // "/" blocks kept
+    int decimals_seen = 0;        // most decimals of any dimension word read so far
+    unsigned named_axes = 0;      // axes the program has named: X, Y and Z, and A, B, C once named
+    bool tape = false;            // the program begins with "%"
+    bool closing_percent = false;
+    bool program_number_written = false;
+    bool start_written = false;
+    IncrementalRun run;
+    // Why each axis became unknown, for the report.
+    long unknown_line[machine::kAxes] = {};
+    const char* unknown_why[machine::kAxes] = {};
+    bool known_before[machine::kAxes] = {};
+    // Where the tool was after the block before (both sets), for G28 and G30.
+    machine::Point before[machine::kDataSets];
+    machine::Point before_b;
+    // The canned cycle as the output's control keeps it.
+    enum class CycleForm : unsigned char { None, Expanded, AsWritten } cycle_form = CycleForm::None;
+    bool out_levels_known = false;
+    double out_r = 0.0;  // the R and Z the output's control keeps, in the program's unit
+    double out_z = 0.0;
+    // The call words of each call under way, for the comment lines.
+    char call_words[machine::kMaxCallDepth][96] = {};
+    long noted_call_line = 0;
+    // Block delete: axes a kept "/" block moved in G90, and its line.
+    unsigned slash_moved = 0;
+    long slash_line = 0;
+    // Scratch.
+    BlockEdits edits;
+    LineText line;
+};
+
+void begin_writer(Writer& w, const WriterSetup& setup);
+
+// Writes what the event e of simulation a makes of the program.
+void write_event(Writer& w, const machine::Simulator& a, const machine::Simulator* b, const machine::Motion& e);
+
+// Ends the output after the program's End: a run still open is closed and
+// the tape's closing "%" written.
+void finish_writer(Writer& w, const machine::Simulator& a);
+
+// Refuses the expansion at line with the message, unless already refused.
+void refuse(Writer& w, const machine::Simulator& a, long line, const char* message);
+
+}  // namespace ncabs::expand

@@ -1,0 +1,30 @@
+// ncabs-expand's command line.
+#pragma once
+
+#include <cstdio>
+
+#include "machine/simulator.h"
+
+namespace ncabs::expand {
+
+inline constexpr long long kDefaultMaxBlocks = 50000000;
+
+struct ExpandOptions {
+    const char* original = nullptr;
+    const char* output = nullptr;
+    machine::StartPosition start;     // in the program's unit, from --start
+    bool block_delete_given = false;  // --block-delete on or off
+    bool block_delete_on = false;
+    long program_number = -1;   // --program-number, or -1 to keep the original's
+    double tolerance = 0.0006;  // millimetres
+    long long max_blocks = kDefaultMaxBlocks;
+    bool flat = false;         // --flat: canned cycles as plain moves
+    long long step_limit = 0;  // blocks and holes a simulation may run; 0: by the program's size
+};
+
+// Reads the arguments into options. Returns -1 to go on, or the exit
+// status after --help, --version (0) or a usage error (2), whose message
+// it has written to out.
+int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::FILE* out);
+
+}  // namespace ncabs::expand

@@ -1,0 +1,91 @@
+#include "expand/expand_report.h"
+
+#include <cmath>
+
+namespace ncabs::expand {
+
+using namespace machine;
+
+namespace {
+
+const char* what_moves(MotionKind kind) {
+    switch (kind) {
+        case MotionKind::Rapid:
+            return "a rapid move";
+        case MotionKind::Feed:
+            return "a feed move";
+        case MotionKind::Arc:
+            return "an arc";
+        case MotionKind::Hole:
+            return "a hole";
+        case MotionKind::Dwell:
+            return "a dwell";
+        default:
+            return "the end";
+    }
+}
+
+// The axes whose end differs beyond the tolerance, in the program's unit.
+void write_shift(const ProofReport& r, const Finding& f) {
+    const Motion& a = f.original;
+    int set = 0;
+    for (int axis = 0; axis < kAxes; ++axis)
+        if (std::fabs(f.shift[1][axis]) > r.tolerance && std::fabs(f.shift[0][axis]) <= r.tolerance) set = 1;
+    bool any = false;
+    for (int axis = 0; axis < kAxes; ++axis) {
+        double d = f.shift[set][axis];
+        if (std::fabs(d) <= r.tolerance) continue;
+        double scale = is_rotary(axis) ? 1.0 : a.unit;
+        double at = (a.end[set].v[axis] - a.origin[set].v[axis]) / scale;
+        std::fprintf(r.out, "%s %c %.4f in the original, %.4f", any ? ";" : "", kAxisLetters[axis], at, at + d / scale);
+        any = true;
+    }
+    if (!any) std::fprintf(r.out, " its centre, levels or time");
+}
+
+}  // namespace
+
+void report_proof_finding(void* context, const Finding& f) {
+    ProofReport& r = *static_cast<ProofReport*>(context);
+    ++r.findings;
+    std::fprintf(r.out, "%s:%ld: the expansion differs: ", r.original_name, f.line);
+    switch (f.kind) {
+        case FindingKind::Differs:
+            if (f.original.kind != f.other.kind) {
+                std::fprintf(r.out, "%s in the original, %s", what_moves(f.original.kind), what_moves(f.other.kind));
+            } else {
+                std::fprintf(r.out, "%s to", what_moves(f.original.kind));
+                write_shift(r, f);
+            }
+            std::fprintf(r.out, " at %s:%ld", r.output_name, f.other.line);
+            break;
+        case FindingKind::Missing:
+            std::fprintf(r.out, "%s of the original is not in %s", what_moves(f.original.kind), r.output_name);
+            break;
+        case FindingKind::Extra:
+            std::fprintf(r.out, "%s:%ld makes %s the original does not", r.output_name, f.other.line,
+                         what_moves(f.other.kind));
+            break;
+        case FindingKind::OtherStops:
+            std::fprintf(r.out, "%s stops at its line %ld: %s", r.output_name, f.stop_line, stop_reason_text(f.stop));
+            break;
+        case FindingKind::OriginalGoesOn:
+            std::fprintf(r.out, "%s has ended; the original makes %ld more motions", r.output_name, f.count);
+            break;
+        case FindingKind::OtherGoesOn:
+            std::fprintf(r.out, "the original has ended; %s makes %ld more motions", r.output_name, f.count);
+            break;
+    }
+    std::fprintf(r.out, "%s. This is a fault of ncabs-expand; %s was not written\n", r.setting, r.output_name);
+}
+
+void write_count(std::FILE* out, long long count) {
+    char digits[32];
+    int n = std::snprintf(digits, sizeof digits, "%lld", count < 0 ? 0 : count);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) std::fputc(',', out);
+        std::fputc(digits[i], out);
+    }
+}
+
+}  // namespace ncabs::expand

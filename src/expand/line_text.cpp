@@ -1,0 +1,135 @@
+#include "expand/line_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace ncabs::expand {
+
+namespace {
+
+constexpr long long kPowersOfTen[] = {1,        10,        100,        1000,        10000,        100000,       1000000,
+                                      10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000};
+constexpr int kMostDecimals = 12;
+
+void put(LineText& out, const char* text, std::size_t n) {
+    if (n > kLineCapacity - out.length) n = kLineCapacity - out.length;
+    std::memcpy(out.text + out.length, text, n);
+    out.length += n;
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+std::size_t format_value(char* out, double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > kMostDecimals) decimals = kMostDecimals;
+    long long scale = kPowersOfTen[decimals];
+    double scaled = std::fabs(value) * static_cast<double>(scale);
+    if (!(scaled < 9.0e17)) {
+        // Beyond what a control reads; written in full all the same.
+        int n = std::snprintf(out, 40, "%.*f", decimals, value);
+        return n > 0 && n < 40 ? static_cast<std::size_t>(n) : 0;
+    }
+    // The values written are sums of numbers with at most these decimals:
+    // they lie next to a whole count of the last decimal, never halfway.
+    long long count = std::llround(scaled);
+    std::size_t n = 0;
+    if (count != 0 && value < 0.0) out[n++] = '-';
+    long long whole = count / scale;
+    long long fraction = count % scale;
+    char digits[24];
+    int d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (d > 0) out[n++] = digits[--d];
+    out[n++] = '.';
+    if (fraction != 0) {
+        for (int i = decimals - 1; i >= 0; --i) {
+            out[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        n += static_cast<std::size_t>(decimals);
+    }
+    return n;
+}
+
+void add_word(BlockEdits& edits, char letter, double value) {
+    if (edits.added_length + 48 > sizeof edits.added) return;
+    edits.added[edits.added_length++] = ' ';
+    edits.added[edits.added_length++] = letter;
+    edits.added_length += format_value(edits.added + edits.added_length, value, edits.decimals);
+}
+
+void clear_edits(BlockEdits& edits, int count, int decimals) {
+    for (int i = 0; i < count; ++i) edits.word[i] = WordEdit{};
+    edits.decimals = decimals;
+    edits.drop_slash = false;
+    edits.added_length = 0;
+}
+
+void edit_line(const machine::ProgramLine& line, const machine::Block& block, const BlockEdits& edits, LineText& out) {
+    out.length = 0;
+    const char* text = line.text;
+    std::size_t length = line.length;
+    std::size_t at = 0;
+    bool edited = edits.added_length > 0 || edits.drop_slash;
+    if (edits.drop_slash) {
+        while (at < length && is_space(text[at])) ++at;
+        if (at < length && text[at] == '/') ++at;
+        while (at < length && is_space(text[at])) ++at;
+    }
+    // The added words go after the block's last word, before a comment
+    // that may follow it.
+    std::size_t add_at = block.count > 0 ? static_cast<std::size_t>(block.words[block.count - 1].end) : length;
+    for (int i = 0; i < block.count; ++i) {
+        const machine::Word& word = block.words[i];
+        std::size_t begin = static_cast<std::size_t>(word.begin);
+        std::size_t end = static_cast<std::size_t>(word.end);
+        if (begin > at) put(out, text + at, begin - at);
+        const WordEdit& edit = edits.word[i];
+        if (edit.fate == WordFate::Keep) {
+            put(out, text + begin, end - begin);
+        } else if (edit.fate == WordFate::Replace) {
+            char number[48];
+            number[0] = edit.letter;
+            std::size_t n = 1;
+            if (edit.whole) {
+                n += static_cast<std::size_t>(std::snprintf(number + 1, 40, "%ld", std::lround(edit.value)));
+            } else {
+                n += format_value(number + 1, edit.value, edits.decimals);
+            }
+            put(out, number, n);
+            edited = true;
+        } else {
+            edited = true;
+            while (end < length && is_space(text[end])) ++end;
+        }
+        at = end;
+        if (end >= add_at && edits.added_length > 0 && i == block.count - 1) {
+            while (out.length > 0 && is_space(out.text[out.length - 1])) --out.length;
+            put(out, edits.added, edits.added_length);
+            if (at < length && !is_space(text[at])) put(out, " ", 1);
+        }
+    }
+    if (at < length) put(out, text + at, length - at);
+    if (block.count == 0 && edits.added_length > 0) put(out, edits.added, edits.added_length);
+    if (edited) {
+        while (out.length > 0 && is_space(out.text[out.length - 1])) --out.length;
+        // A line whose words are all gone holds nothing to write.
+        if (is_blank_line(out.text, out.length)) out.length = 0;
+    }
+}
+
+bool is_blank_line(const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (!is_space(text[i]) && text[i] != '\r') return false;
+    return true;
+}
+
+}  // namespace ncabs::expand

@@ -1,0 +1,59 @@
+// The text of one line of the expanded program, made from the original's
+// block: every character kept but the words that are replaced, dropped or
+// added, and numbers written as the expansion writes positions.
+#pragma once
+
+#include <cstddef>
+
+#include "machine/block_words.h"
+#include "machine/program_reader.h"
+
+namespace ncabs::expand {
+
+// Room for the longest line read, and for every word of it growing.
+inline constexpr std::size_t kLineCapacity = machine::kMaxBlockLength + 8192;
+
+struct LineText {
+    char text[kLineCapacity];
+    std::size_t length = 0;
+};
+
+// What becomes of one word of the block.
+enum class WordFate : unsigned char { Keep, Drop, Replace };
+
+struct WordEdit {
+    WordFate fate = WordFate::Keep;
+    char letter = 0;     // Replace: the letter written
+    double value = 0.0;  // and the value, written with the decimals of the edit set
+    bool whole = false;  // a code, written as a whole number (G90)
+};
+
+// The edits of a block's words, by the word's place in the block.
+struct BlockEdits {
+    WordEdit word[machine::kMaxWords];
+    int decimals = 3;         // of every value written
+    bool drop_slash = false;  // the block delete "/" is left out
+    char added[256] = {};     // words added at the end of the block ("R2.000 Z-5.000")
+    std::size_t added_length = 0;
+};
+
+// Writes value with decimals digits after the point, rounded to nearest;
+// the point form (10.) when every written decimal is 0, and no "-0".
+// Returns the characters written (at most 40).
+std::size_t format_value(char* out, double value, int decimals);
+
+// Adds " Lvalue" to the words added at the end of the block.
+void add_word(BlockEdits& edits, char letter, double value);
+
+// Clears the edits for a block of count words.
+void clear_edits(BlockEdits& edits, int count, int decimals);
+
+// The block's text with its edits. Dropped words take the blanks after
+// them along; a line whose words are all dropped and that holds no comment
+// comes out empty.
+void edit_line(const machine::ProgramLine& line, const machine::Block& block, const BlockEdits& edits, LineText& out);
+
+// Whether a line holds nothing but blanks.
+bool is_blank_line(const char* text, std::size_t length);
+
+}  // namespace ncabs::expand

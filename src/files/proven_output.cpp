@@ -1,0 +1,242 @@
+#include "files/proven_output.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+
+#include "files/file_names.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace ncabs {
+
+namespace {
+
+// The temporary file to remove when the run is interrupted, in a fixed
+// buffer that the interrupt handler reads without allocating.
+#ifdef _WIN32
+using NativeChar = wchar_t;
+#else
+using NativeChar = char;
+#endif
+constexpr std::size_t kLongestArmedPath = 4096;
+NativeChar g_armed_path[kLongestArmedPath];
+volatile std::sig_atomic_t g_armed = 0;
+bool g_handlers_installed = false;
+
+#ifdef _WIN32
+BOOL WINAPI on_console_event(DWORD) {
+    // The file was opened with FILE_SHARE_DELETE: it goes when the process does.
+    if (g_armed) DeleteFileW(g_armed_path);
+    return FALSE;  // and the process ends as it would have
+}
+
+void install_handlers() {
+    if (g_handlers_installed) return;
+    g_handlers_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+}
+#else
+void on_signal(int signal_number) {
+    if (g_armed) unlink(g_armed_path);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void install_handlers() {
+    if (g_handlers_installed) return;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = on_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
+    g_handlers_installed = true;
+}
+#endif
+
+void arm(const std::filesystem::path& path) {
+    const auto& native = path.native();
+    if (native.size() >= kLongestArmedPath) return;  // too long to keep: removed on the normal ways out only
+    for (std::size_t i = 0; i < native.size(); ++i) g_armed_path[i] = native[i];
+    g_armed_path[native.size()] = 0;
+    install_handlers();
+    g_armed = 1;
+}
+
+void disarm() {
+    g_armed = 0;
+}
+
+// Opens path for writing, exclusively: false when it exists, and sets
+// exists; a null file for any other failure.
+std::FILE* create_exclusively(const std::filesystem::path& path, bool& exists) {
+    exists = false;
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(handle);
+        DeleteFileW(path.c_str());
+        return nullptr;
+    }
+#else
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd == -1) {
+        exists = errno == EEXIST;
+        return nullptr;
+    }
+#endif
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+#ifdef _WIN32
+        _close(fd);
+#else
+        close(fd);
+#endif
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    return file;
+}
+
+long process_number() {
+#ifdef _WIN32
+    return static_cast<long>(GetCurrentProcessId());
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+bool is_read_only(const std::filesystem::path& path) {
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    // By its permission bits, not by access(): a rename as root would
+    // replace a file that its owner made read-only.
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
+bool is_symbolic_link(const std::filesystem::path& path) {
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+    std::error_code ec;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+#endif
+}
+
+}  // namespace
+
+OutputRefusal check_output_target(const std::string& target, const std::string& input) {
+    std::filesystem::path path;
+    if (target.empty() || !file_system_path(target, path)) return OutputRefusal::NoName;
+    if (names_same_file(target, input)) return OutputRefusal::NamesInput;
+    if (is_symbolic_link(path)) return OutputRefusal::SymbolicLink;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return OutputRefusal::Folder;
+    if (is_read_only(path)) return OutputRefusal::ReadOnly;
+    return OutputRefusal::None;
+}
+
+OutputRefusal create_pending_output(const std::string& target, const std::string& input, PendingOutput& pending) {
+    std::filesystem::path path;
+    if (!file_system_path(target, path)) return OutputRefusal::NoName;
+        // The folder as the name gives it, in its own bytes (UTF-8 on Windows).
+#ifdef _WIN32
+    std::size_t slash = target.find_last_of("/\\:");
+#else
+    std::size_t slash = target.rfind('/');
+#endif
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    long stamp = static_cast<long>(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + kTemporaryPrefix + std::to_string(process_number()) + "-" + std::to_string(stamp) +
+                           "-" + std::to_string(attempt) + ".tmp";
+        std::filesystem::path temporary;
+        if (!file_system_path(name, temporary)) return OutputRefusal::NoName;
+        bool exists = false;
+        std::FILE* file = create_exclusively(temporary, exists);
+        if (file == nullptr) {
+            if (exists) continue;
+            return OutputRefusal::CannotCreate;
+        }
+        pending.file = file;
+        pending.temporary = name;
+        pending.target = target;
+        arm(temporary);
+        if (names_same_file(pending.temporary, input)) {
+            discard_output(pending);
+            return OutputRefusal::NamesInput;
+        }
+        return OutputRefusal::None;
+    }
+    return OutputRefusal::CannotCreate;
+}
+
+bool close_pending_output(PendingOutput& pending) {
+    if (pending.file == nullptr) return true;
+    bool ok = std::fflush(pending.file) == 0 && std::ferror(pending.file) == 0;
+    if (std::fclose(pending.file) != 0) ok = false;
+    pending.file = nullptr;
+    return ok;
+}
+
+bool publish_output(PendingOutput& pending) {
+    if (!close_pending_output(pending)) {
+        discard_output(pending);
+        return false;
+    }
+    std::filesystem::path from, to;
+    if (!file_system_path(pending.temporary, from) || !file_system_path(pending.target, to)) {
+        discard_output(pending);
+        return false;
+    }
+#ifdef _WIN32
+    bool moved = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    bool moved = std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+    if (!moved) {
+        discard_output(pending);
+        return false;
+    }
+    disarm();
+    pending.temporary.clear();
+    return true;
+}
+
+void discard_output(PendingOutput& pending) {
+    if (pending.file != nullptr) {
+        std::fclose(pending.file);
+        pending.file = nullptr;
+    }
+    if (!pending.temporary.empty()) {
+        std::filesystem::path path;
+        std::error_code ec;
+        if (file_system_path(pending.temporary, path)) std::filesystem::remove(path, ec);
+        pending.temporary.clear();
+    }
+    disarm();
+}
+
+}  // namespace ncabs
