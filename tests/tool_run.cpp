@@ -117,6 +117,12 @@ ToolRun run_check_tool(const TempDir& dir, const std::string& args) {
     return run;
 }
 
+ToolRun run_expand_tool(const TempDir& dir, const std::string& args) {
+    ToolRun run = run_binary(NCABS_EXPAND_BINARY, dir, args, {}, "");
+    run.console = report_text(run.console);
+    return run;
+}
+
 }  // namespace ncabs_test
 
 namespace ncabs_test {

@@ -45,6 +45,10 @@ ToolRun run_tool(const TempDir& dir, const std::string& args, const Stdin& input
 // ends, read by report_text().
 ToolRun run_check_tool(const TempDir& dir, const std::string& args);
 
+// Runs ncabs-expand in dir the same way, its report read back as
+// ncabs-check's is.
+ToolRun run_expand_tool(const TempDir& dir, const std::string& args);
+
 // Peak resident set of one run in KiB, measured by /usr/bin/time; -1 when
 // that program is missing.
 long peak_rss_kib(const TempDir& dir, const std::string& args);

@@ -116,10 +116,10 @@ void base_edits(Writer& w, const Simulator& a) {
         WordEdit& edit = w.edits.word[i];
         long code = 0;
         bool whole = whole_number(word.number, code);
-        if (word.letter == 'N' && a.depth > 0) edit.fate = WordFate::Drop;
+        if (word.letter == 'N' && a.block_depth > 0) edit.fate = WordFate::Drop;
         if (word.letter == 'M' && whole && (code == 98 || code == 97 || code == 99)) edit.fate = WordFate::Drop;
         if (call && (word.letter == 'P' || word.letter == 'L')) edit.fate = WordFate::Drop;
-        if (word.letter == 'O' && a.depth == 0 && options.program_number >= 0 && !w.program_number_written) {
+        if (word.letter == 'O' && a.block_depth == 0 && options.program_number >= 0 && !w.program_number_written) {
             edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
             w.program_number_written = true;
         }
@@ -214,130 +214,180 @@ struct Target {
     double increment = 0.0;
 };
 
-// Why the block cannot be written with absolute words, or null when it can.
-// Refuses the expansion where only a start would tell.
-const char* needs_run(Writer& w, const Simulator& a, const Target* targets, int count, char* why,
-                      std::size_t capacity) {
-    for (int i = 0; i < count; ++i) {
-        const Target& t = targets[i];
+// What a block is to the writer, and the form it can be written in.
+enum class BlockKind : unsigned char { Other, Move, ReferenceReturn, OffsetSetting, Cycle };
+enum class Form : unsigned char { Absolute, Run, NeedsStart };
+
+struct Plan {
+    BlockKind kind = BlockKind::Other;
+    Target targets[kAxes + 2];
+    int count = 0;
+    Form form = Form::Absolute;
+    char why[200] = {};
+};
+
+// The form of a block with targets: absolute where every target is the
+// same under both data sets and both starts; in a run where one depends on
+// the machine data, a rotary axis turns the long way, or a zero increment
+// depends on the start; refused where only a start would tell.
+void classify(const Writer& w, const Simulator& a, Plan& plan) {
+    plan.form = Form::Absolute;
+    if (!incremental(a.modal)) return;
+    for (int i = 0; i < plan.count; ++i) {
+        const Target& t = plan.targets[i];
         char letter = kAxisLetters[t.axis];
+        if (!same(t.at[0], t.at[1]) && plan.kind == BlockKind::OffsetSetting) {
+            std::snprintf(plan.why, sizeof plan.why,
+                          "the work offset it adds to is the control's own, which the program has not set");
+            plan.form = Form::Run;
+            return;
+        }
         if (!same(t.at[0], t.at[1])) {
             const char* reason =
                 w.unknown_why[t.axis] != nullptr ? w.unknown_why[t.axis] : "the machine's own position at the start";
             if (w.unknown_line[t.axis] > 0) {
-                std::snprintf(why, capacity, "%c depends on %s at line %ld", letter, reason, w.unknown_line[t.axis]);
+                std::snprintf(plan.why, sizeof plan.why, "%c depends on %s at line %ld", letter, reason,
+                              w.unknown_line[t.axis]);
             } else {
-                std::snprintf(why, capacity, "%c depends on %s", letter, reason);
+                std::snprintf(plan.why, sizeof plan.why, "%c depends on %s", letter, reason);
             }
-            return why;
+            plan.form = Form::Run;
+            return;
         }
-        if (is_rotary(t.axis) && incremental(a.modal) &&
-            (std::fabs(t.at[0]) > 360.0 || std::fabs(t.increment) >= 180.0)) {
-            std::snprintf(why, capacity,
+        if (is_rotary(t.axis) && (std::fabs(t.at[0]) > 360.0 || std::fabs(t.increment) >= 180.0)) {
+            std::snprintf(plan.why, sizeof plan.why,
                           "%c turns to %.3f degrees, which a control that rolls over at 360 would reach the short way",
                           letter, t.at[0]);
-            return why;
+            plan.form = Form::Run;
+            return;
         }
         if (t.has_other_start && !same(t.at[0], t.other_start)) {
             if (t.increment == 0.0) {
-                std::snprintf(why, capacity, "%c depends on the start, which no --start gave", letter);
-                return why;
+                std::snprintf(plan.why, sizeof plan.why, "%c depends on the start, which no --start gave", letter);
+                plan.form = Form::Run;
+                return;
             }
-            char message[200];
-            std::snprintf(message, sizeof message,
+            std::snprintf(plan.why, sizeof plan.why,
                           "%c here depends on where the tool stands at the start; give it with --start X,Y,Z", letter);
-            refuse(w, a, a.line.number, message);
-            return nullptr;
+            plan.form = Form::NeedsStart;
+            return;
         }
     }
-    return nullptr;
 }
 
-// --- Blocks -----------------------------------------------------------------
+Target& add_target(Plan& plan, const Simulator* b, int axis, double increment) {
+    Target& t = plan.targets[plan.count++];
+    t = Target{};
+    t.axis = axis;
+    t.has_other_start = b != nullptr;
+    t.increment = increment;
+    return t;
+}
 
-void fill_targets_after(const Simulator& a, const Simulator* b, unsigned axes, const Command& command, Target* targets,
-                        int& count) {
-    count = 0;
+// Where the block's axis words take the tool.
+void plan_move(const Simulator& a, const Simulator* b, Plan& plan) {
+    const Command& command = a.command;
     for (int axis = 0; axis < kAxes; ++axis) {
-        if ((axes >> axis & 1u) == 0) continue;
-        Target& t = targets[count++];
-        t.axis = axis;
+        if (!command.names(axis)) continue;
+        Target& t = add_target(plan, b, axis, incremental(a.modal) ? command.axis[axis] : 1.0);
         for (int set = 0; set < kDataSets; ++set) t.at[set] = position_of(a, set, axis);
-        t.has_other_start = b != nullptr;
         if (b != nullptr) t.other_start = position_of(*b, 0, axis);
-        t.increment = incremental(a.modal) ? command.axis[axis] : 1.0;
     }
 }
 
 // The intermediate point of G28 or G30: the first of its two moves.
-void fill_targets_intermediate(const Writer& w, const Simulator& a, const Simulator* b, unsigned axes,
-                               const Command& command, Target* targets, int& count) {
-    count = 0;
+void plan_intermediate(const Writer& w, const Simulator& a, const Simulator* b, Plan& plan) {
+    const Command& command = a.command;
     bool g91 = incremental(a.modal);
     for (int axis = 0; axis < kAxes; ++axis) {
-        if ((axes >> axis & 1u) == 0) continue;
-        Target& t = targets[count++];
-        t.axis = axis;
+        if (!command.names(axis)) continue;
+        Target& t = add_target(plan, b, axis, g91 ? command.axis[axis] : 1.0);
         double scale = axis_scale(a, axis);
         for (int set = 0; set < kDataSets; ++set) {
-            double machine =
-                g91 ? w.before[set].v[axis] + command.axis[axis] : a.origin[set].v[axis] + command.axis[axis];
-            t.at[set] = (machine - a.origin[set].v[axis]) / scale;
+            double from = g91 ? w.before[set].v[axis] : a.origin[set].v[axis];
+            t.at[set] = (from + command.axis[axis] - a.origin[set].v[axis]) / scale;
         }
-        t.has_other_start = b != nullptr;
         if (b != nullptr) {
-            double machine = g91 ? w.before_b.v[axis] + command.axis[axis] : b->origin[0].v[axis] + command.axis[axis];
-            t.other_start = (machine - b->origin[0].v[axis]) / scale;
+            double from = g91 ? w.before_b.v[axis] : b->origin[0].v[axis];
+            t.other_start = (from + command.axis[axis] - b->origin[0].v[axis]) / scale;
         }
-        t.increment = g91 ? command.axis[axis] : 1.0;
     }
 }
 
-// A block that moves to the targets of its axis words, written with them
-// absolute; or in a run when one of them cannot be.
-void write_moving_block(Writer& w, const Simulator& a, const Target* targets, int count) {
-    char why[200];
-    const char* reason = incremental(a.modal) ? needs_run(w, a, targets, count, why, sizeof why) : nullptr;
-    if (w.status != 0) return;
-    if (reason != nullptr) {
-        open_run(w, a, reason);
-        write_as_original(w, a);
-        return;
-    }
-    base_edits(w, a);
-    absolute_mode_edits(w, a);
-    for (int i = 0; i < count; ++i) replace_word(w, a, kAxisLetters[targets[i].axis], targets[i].at[0]);
-    write_edited(w, a);
-}
-
-void write_offset_setting(Writer& w, const Simulator& a, const Simulator* b) {
+// G10 L2 in G91 adds to the offset: its targets are the offset it makes.
+void plan_offset(const Simulator& a, const Simulator* b, Plan& plan) {
     const Command& command = a.command;
     long l = 0, p = 0;
     whole_number(command.of('L'), l);
     whole_number(command.of('P'), p);
-    if (l != 2 || !incremental(a.modal) || command.axes == 0) {
-        base_edits(w, a);
-        absolute_mode_edits(w, a);
-        write_edited(w, a);
-        return;
-    }
-    // G10 L2 in G91 adds to the offset: written as the offset it makes.
-    Target targets[kAxes];
-    int count = 0;
+    if (l != 2) return;
     for (int axis = 0; axis < kAxes; ++axis) {
         if (!command.names(axis)) continue;
-        Target& t = targets[count++];
-        t.axis = axis;
+        Target& t = add_target(plan, b, axis, command.axis[axis]);
         double scale = axis_scale(a, axis);
         for (int set = 0; set < kDataSets; ++set) t.at[set] = a.machine[set].data.work_offset[p - 1].v[axis] / scale;
-        t.has_other_start = b != nullptr;
         if (b != nullptr) t.other_start = b->machine[0].data.work_offset[p - 1].v[axis] / scale;
-        t.increment = command.axis[axis];
     }
-    write_moving_block(w, a, targets, count);
 }
 
-void write_cycle_block(Writer& w, const Simulator& a, const Simulator* b) {
+// The first hole's place and levels.
+void plan_cycle(const Simulator& a, const Simulator* b, Plan& plan) {
+    const Command& command = a.command;
+    const HoleJob& job = a.holes;
+    double unit = unit_scale(a.modal);
+    for (int i = 0; i < 2; ++i) {
+        if (!command.has(i == 0 ? 'X' : 'Y')) continue;
+        Target& t = add_target(plan, b, i, job.step[0][i]);
+        for (int set = 0; set < kDataSets; ++set)
+            t.at[set] = (a.machine[set].position.v[i] + job.step[set][i] - a.origin[set].v[i]) / unit;
+        if (b != nullptr)
+            t.other_start = (b->machine[0].position.v[i] + b->holes.step[0][i] - b->origin[0].v[i]) / unit;
+    }
+    for (int level = 0; level < 2; ++level) {
+        Target& t = add_target(plan, b, AxisZ, 1.0);
+        for (int set = 0; set < kDataSets; ++set)
+            t.at[set] = ((level == 0 ? job.r_level[set] : job.bottom[set]) - a.origin[set].v[AxisZ]) / unit;
+        if (b != nullptr)
+            t.other_start = ((level == 0 ? b->holes.r_level[0] : b->holes.bottom[0]) - b->origin[0].v[AxisZ]) / unit;
+    }
+}
+
+void plan_block(const Writer& w, const Simulator& a, const Simulator* b, Plan& plan) {
+    const Command& command = a.command;
+    GCode non_modal = command.in(ModalGroup::NonModal);
+    plan.kind = BlockKind::Other;
+    plan.count = 0;
+    if (non_modal == GCode::None) {
+        bool holes = a.modal.cycle.code != GCode::None &&
+                     (command.in(ModalGroup::Cycle) != GCode::None || has_axis_words(command) || command.has('R'));
+        if (holes) {
+            plan.kind = BlockKind::Cycle;
+            plan_cycle(a, b, plan);
+        } else if (has_axis_words(command)) {
+            plan.kind = BlockKind::Move;
+            plan_move(a, b, plan);
+        }
+    } else if ((non_modal == GCode::G28 || non_modal == GCode::G30) && command.axes != 0) {
+        plan.kind = BlockKind::ReferenceReturn;
+        plan_intermediate(w, a, b, plan);
+    } else if (non_modal == GCode::G10 && command.axes != 0) {
+        plan.kind = BlockKind::OffsetSetting;
+        plan_offset(a, b, plan);
+    }
+    classify(w, a, plan);
+}
+
+// --- Blocks -----------------------------------------------------------------
+
+// A block with its targets written as absolute words.
+void write_absolute(Writer& w, const Simulator& a, const Plan& plan) {
+    base_edits(w, a);
+    absolute_mode_edits(w, a);
+    for (int i = 0; i < plan.count; ++i) replace_word(w, a, kAxisLetters[plan.targets[i].axis], plan.targets[i].at[0]);
+    write_edited(w, a);
+}
+
+void write_cycle_block(Writer& w, const Simulator& a) {
     const Command& command = a.command;
     if (!incremental(a.modal)) {
         // In G90 a repeat drills the same place again: kept as written.
@@ -347,67 +397,35 @@ void write_cycle_block(Writer& w, const Simulator& a, const Simulator* b) {
         w.out_levels_known = false;
         return;
     }
-    // The first hole's place and levels decide whether the block can be
-    // written absolute.
-    const HoleJob& job = a.holes;
-    Target targets[4];
-    int count = 0;
-    double unit = unit_scale(a.modal);
-    for (int i = 0; i < 2; ++i) {
-        if (!command.has(i == 0 ? 'X' : 'Y')) continue;
-        Target& t = targets[count++];
-        t.axis = i;
-        for (int set = 0; set < kDataSets; ++set)
-            t.at[set] = (a.machine[set].position.v[i] + job.step[set][i] - a.origin[set].v[i]) / unit;
-        t.has_other_start = b != nullptr;
-        if (b != nullptr)
-            t.other_start = (b->machine[0].position.v[i] + b->holes.step[0][i] - b->origin[0].v[i]) / unit;
-        t.increment = job.step[0][i];
-    }
-    for (int level = 0; level < 2; ++level) {
-        Target& t = targets[count++];
-        t.axis = AxisZ;
-        for (int set = 0; set < kDataSets; ++set)
-            t.at[set] = ((level == 0 ? job.r_level[set] : job.bottom[set]) - a.origin[set].v[AxisZ]) / unit;
-        t.has_other_start = b != nullptr;
-        if (b != nullptr)
-            t.other_start = ((level == 0 ? b->holes.r_level[0] : b->holes.bottom[0]) - b->origin[0].v[AxisZ]) / unit;
-        t.increment = 1.0;
-    }
-    char why[200];
-    const char* reason = needs_run(w, a, targets, count, why, sizeof why);
-    if (w.status != 0) return;
-    if (reason != nullptr) {
-        open_run(w, a, reason);
-        write_as_original(w, a);
-        w.cycle_form = Writer::CycleForm::AsWritten;
-        w.out_levels_known = false;
-        return;
-    }
     w.cycle_form = Writer::CycleForm::Expanded;
+    const HoleJob& job = a.holes;
     if (job.holes_left == 0) {
         // K0 drills no hole but keeps the cycle's data: written with
         // absolute levels and no place, its K0 kept.
+        double unit = unit_scale(a.modal);
         base_edits(w, a);
         absolute_mode_edits(w, a);
         drop_word(w, a, 'X');
         drop_word(w, a, 'Y');
         double r = (job.r_level[0] - a.origin[0].v[AxisZ]) / unit;
         double z = (job.bottom[0] - a.origin[0].v[AxisZ]) / unit;
-        if (command.has('R'))
+        if (command.has('R')) {
             replace_word(w, a, 'R', r);
-        else
+        } else {
             add_word(w.edits, 'R', r);
-        if (command.has('Z'))
+        }
+        if (command.has('Z')) {
             replace_word(w, a, 'Z', z);
-        else
+        } else {
             add_word(w.edits, 'Z', z);
+        }
         write_edited(w, a);
         w.out_levels_known = true;
         w.out_r = r;
         w.out_z = z;
         return;
     }
+    // The holes are written as they are made.
     if (job.holes_left > 1) {
         char text[96];
         std::snprintf(text, sizeof text, "its %ld holes are written one block each", job.holes_left);
@@ -415,35 +433,33 @@ void write_cycle_block(Writer& w, const Simulator& a, const Simulator* b) {
     }
 }
 
-void write_executed(Writer& w, const Simulator& a, const Simulator* b) {
-    const Command& command = a.command;
-    GCode non_modal = command.in(ModalGroup::NonModal);
-    Target targets[kAxes];
-    int count = 0;
-    if (non_modal == GCode::None) {
-        bool holes = a.modal.cycle.code != GCode::None &&
-                     (command.in(ModalGroup::Cycle) != GCode::None || has_axis_words(command) || command.has('R'));
-        if (holes) {
-            write_cycle_block(w, a, b);
+void write_planned(Writer& w, const Simulator& a, const Plan& plan) {
+    switch (plan.kind) {
+        case BlockKind::Cycle:
+            write_cycle_block(w, a);
             return;
-        }
-        if (has_axis_words(command)) {
-            fill_targets_after(a, b, command.axes, command, targets, count);
-            write_moving_block(w, a, targets, count);
-            return;
-        }
+        case BlockKind::Move:
+        case BlockKind::ReferenceReturn:
+            if (incremental(a.modal)) {
+                write_absolute(w, a, plan);
+                return;
+            }
+            break;
+        case BlockKind::OffsetSetting:
+            if (plan.count > 0 && incremental(a.modal)) {
+                write_absolute(w, a, plan);
+                return;
+            }
+            break;
+        case BlockKind::Other:
+            break;
     }
-    if ((non_modal == GCode::G28 || non_modal == GCode::G30) && incremental(a.modal) && command.axes != 0) {
-        fill_targets_intermediate(w, a, b, command.axes, command, targets, count);
-        write_moving_block(w, a, targets, count);
+    if (plan.kind == BlockKind::Move && !incremental(a.modal)) {
+        write_absolute(w, a, plan);
         return;
     }
-    if (non_modal == GCode::G10) {
-        write_offset_setting(w, a, b);
-        return;
-    }
-    // A block that moves nothing it names (a dwell's X is a time) or moves
-    // in machine coordinates: its words as written.
+    // What moves nothing it names (a dwell's X is a time), moves in machine
+    // coordinates or sets coordinates: its words as written.
     base_edits(w, a);
     absolute_mode_edits(w, a);
     write_edited(w, a);
@@ -454,10 +470,11 @@ void write_executed(Writer& w, const Simulator& a, const Simulator* b) {
 // Whether a "/" block means the same to the original and the expansion
 // under either setting: it moves nothing, or moves in G90, and changes no
 // mode, coordinates or program flow that later blocks read.
-bool slash_block_is_neutral(const Simulator& a) {
+bool slash_block_is_neutral(const Writer& w, const Simulator& a) {
     const Command& command = a.command;
-    if (command.in(ModalGroup::Distance) != GCode::None || command.in(ModalGroup::Units) != GCode::None ||
-        command.in(ModalGroup::WorkCoordinates) != GCode::None || command.in(ModalGroup::Cycle) != GCode::None)
+    const ModalState& before = w.modes_before;
+    if (a.modal.distance != before.distance || a.modal.units != before.units || a.modal.work != before.work ||
+        command.in(ModalGroup::Cycle) != GCode::None)
         return false;
     GCode non_modal = command.in(ModalGroup::NonModal);
     if (non_modal != GCode::None && non_modal != GCode::G04) return false;
@@ -481,7 +498,7 @@ bool check_block_delete(Writer& w, const Simulator& a) {
         return true;
     }
     if (slash) {
-        if (!slash_block_is_neutral(a)) {
+        if (!slash_block_is_neutral(w, a)) {
             refuse(w, a, a.line.number,
                    "this block-delete block makes what follows depend on the block delete switch, and no one "
                    "absolute program moves as the original under both settings; give --block-delete on or off");
@@ -579,16 +596,36 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     if (!check_block_delete(w, a)) return;
     if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
         write_start_comment(w, a);
+    Plan plan;
+    plan_block(w, a, b, plan);
     if (w.run.open) {
-        if (!all_known(w, a)) {
+        // One run, not a switch at every block: it goes on while an axis is
+        // unknown, and while the block itself could not be written absolute.
+        if (!all_known(w, a) || plan.form == Form::Run) {
             write_as_original(w, a);
-            if (a.modal.cycle.code != GCode::None) w.cycle_form = Writer::CycleForm::AsWritten;
+            if (plan.kind == BlockKind::Cycle) {
+                w.cycle_form = Writer::CycleForm::AsWritten;
+                w.out_levels_known = false;
+            }
             follow_known_axes(w, a);
             return;
         }
         close_run(w, a, true);
     }
-    write_executed(w, a, b);
+    if (plan.form == Form::NeedsStart) {
+        refuse(w, a, a.line.number, plan.why);
+        return;
+    }
+    if (plan.form == Form::Run) {
+        open_run(w, a, plan.why);
+        write_as_original(w, a);
+        if (plan.kind == BlockKind::Cycle) {
+            w.cycle_form = Writer::CycleForm::AsWritten;
+            w.out_levels_known = false;
+        }
+    } else {
+        write_planned(w, a, plan);
+    }
     follow_known_axes(w, a);
 }
 
@@ -694,6 +731,7 @@ void write_event(Writer& w, const Simulator& a, const Simulator* b, const Motion
         case MotionKind::Block:
             on_block(w, a, b);
             remember_position(w, a, b);
+            w.modes_before = a.modal;
             return;
         case MotionKind::Call:
             on_call(w, a);

@@ -28,7 +28,7 @@ struct IncrementalRun {
     long first_line = 0;  // of the original
     long last_line = 0;
     long blocks = 0;
-    char why[160] = {};
+    char why[200] = {};
 };
 
 struct Writer {
@@ -62,6 +62,9 @@ struct Writer {
     // The call words of each call under way, for the comment lines.
     char call_words[machine::kMaxCallDepth][96] = {};
     long noted_call_line = 0;
+    // The original's modes after the block before, which a "/" block must
+    // leave as they are.
+    machine::ModalState modes_before;
     // Block delete: axes a kept "/" block moved in G90, and its line.
     unsigned slash_moved = 0;
     long slash_line = 0;

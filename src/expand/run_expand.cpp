@@ -176,17 +176,17 @@ void write_summary(const ExpandOptions& options, const Pass& pass, const Compare
     const Writer& w = pass.writer;
     const Simulator& a = *pass.a;
     if (w.skipped_blocks > 0)
-        std::fprintf(out, "%s: note: with --block-delete on, %ld block%s that begin with \"/\" %s left out\n",
+        std::fprintf(out, "%s: note: with --block-delete on, %ld block%s that begin%s with \"/\" %s left out\n",
                      options.original, w.skipped_blocks, w.skipped_blocks == 1 ? "" : "s",
-                     w.skipped_blocks == 1 ? "is" : "are");
+                     w.skipped_blocks == 1 ? "s" : "", w.skipped_blocks == 1 ? "is" : "are");
     if (w.unslashed_blocks > 0)
         std::fprintf(out,
-                     "%s: note: with --block-delete off, %ld block%s that begin with \"/\" %s written without it\n",
+                     "%s: note: with --block-delete off, %ld block%s that begin%s with \"/\" %s written without it\n",
                      options.original, w.unslashed_blocks, w.unslashed_blocks == 1 ? "" : "s",
-                     w.unslashed_blocks == 1 ? "is" : "are");
+                     w.unslashed_blocks == 1 ? "s" : "", w.unslashed_blocks == 1 ? "is" : "are");
     std::fprintf(out, "%s: ", options.output);
     write_count(out, w.lines_written);
-    std::fprintf(out, " blocks (");
+    std::fprintf(out, w.lines_written == 1 ? " block (" : " blocks (");
     write_count(out, bytes);
     std::fprintf(out, " bytes) written from ");
     write_count(out, blocks);
@@ -210,9 +210,10 @@ void write_summary(const ExpandOptions& options, const Pass& pass, const Compare
     }
     std::fprintf(out, "; the same toolpath (");
     write_count(out, proof.moves);
-    std::fprintf(out, " moves, ");
+    std::fprintf(out, proof.moves == 1 ? " move, " : " moves, ");
     write_count(out, proof.holes);
-    std::fprintf(out, " holes) under both sets of machine data");
+    std::fprintf(out, proof.holes == 1 ? " hole)" : " holes)");
+    std::fprintf(out, " under both sets of machine data");
     if (w.slashed_blocks > 0) std::fprintf(out, " and both block delete settings");
     if (w.blocks_incremental > 0) {
         std::fprintf(out, "; %ld block%s left incremental", w.blocks_incremental, w.blocks_incremental == 1 ? "" : "s");

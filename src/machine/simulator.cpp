@@ -37,11 +37,10 @@ void build_index(Simulator& sim) {
     index.built = true;
     std::uint64_t back_offset = sim.reader.block_offset + sim.reader.pos;
     long back_line = sim.reader.next_line_number;
-    long call_line = sim.line.number;
     if (!seek_program(sim.reader, 0, 1)) return;
-    while (read_program_line(sim.reader, sim.line)) {
+    while (read_program_line(sim.reader, sim.scan)) {
         long number = 0;
-        if (!first_word(sim.line, 'O', number)) continue;
+        if (!first_word(sim.scan, 'O', number)) continue;
         if (index.count == kMaxIndexedPrograms) {
             index.full = true;
             continue;
@@ -52,7 +51,6 @@ void build_index(Simulator& sim) {
         entry.line = sim.reader.next_line_number;
     }
     seek_program(sim.reader, back_offset, back_line);
-    sim.line.number = call_line;
 }
 
 void give_call(Simulator& sim) {
@@ -246,20 +244,18 @@ void call_label(Simulator& sim, long label, long repeats) {
     // The labelled line, searched from the start of the file.
     std::uint64_t back_offset = sim.reader.block_offset + sim.reader.pos;
     long back_line = sim.reader.next_line_number;
-    long call_line = sim.line.number;
     LabelEntry entry;
     bool located = false;
     if (seek_program(sim.reader, 0, 1)) {
-        while (!located && read_program_line(sim.reader, sim.line)) {
+        while (!located && read_program_line(sim.reader, sim.scan)) {
             long number = 0;
-            if (first_word(sim.line, 'N', number) && number == label) {
-                entry = {label, sim.line.offset, sim.line.number};
+            if (first_word(sim.scan, 'N', number) && number == label) {
+                entry = {label, sim.scan.offset, sim.scan.number};
                 located = true;
             }
         }
     }
     seek_program(sim.reader, back_offset, back_line);
-    sim.line.number = call_line;
     if (!located) {
         stop_simulation(sim, StopReason::LabelNotInFile);
         return;
@@ -328,6 +324,7 @@ bool next_motion(Simulator& sim, Motion& motion) {
             return true;
         }
         sim.block_causes = 0;
+        sim.block_depth = sim.depth;
         read_block(sim.line.text, sim.line.length, sim.block);
         if (sim.setup.give_blocks) {
             // Given before the block's own events; the writer reads the

@@ -145,9 +145,11 @@ struct Simulator {
 
     ProgramReader reader;
     ProgramLine line;
+    ProgramLine scan;  // for looking through the file for a called program, so that line stays whole
     Block block;
     Command command;  // the block's words by group, once it is executed
     BlockFate fate = BlockFate::Blank;
+    int block_depth = 0;  // the call depth at which the block was read
 
     ModalState modal;
     MachineState machine[kDataSets];

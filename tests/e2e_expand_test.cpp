@@ -1,0 +1,299 @@
+// End to end: ncabs-expand on small programs, one row per rule of what it
+// writes, in the shape of LinuxCNC's tests/interp folders (a program in,
+// the program that comes out); then its interface: exit statuses, the
+// output that appears only once proven, and the names it refuses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tool_run.h"
+
+using namespace ncabs_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExpandCase {
+    const char* rule;
+    std::string program;
+    std::string options;   // before the two file names
+    std::string expected;  // the output, with LF line ends (CR LF on disk); "" for none
+    int status = 0;
+    std::string said = "";  // a part of the report
+};
+
+void check_expansion(const ExpandCase& c) {
+    TempDir dir;
+    dir.write("p.nc", c.program);
+    ToolRun run = run_expand_tool(dir, c.options + (c.options.empty() ? "" : " ") + "p.nc out.nc");
+    EXPECT_EQ(run.status, c.status) << c.rule << "\n" << run.console;
+    if (c.status == 0) {
+        EXPECT_EQ(dir.read("out.nc"), crlf(c.expected)) << c.rule << "\n" << run.console;
+    } else {
+        EXPECT_FALSE(dir.exists("out.nc")) << c.rule;
+    }
+    EXPECT_NE(run.console.find(c.said), std::string::npos) << c.rule << "\n" << run.console;
+    EXPECT_EQ(dir.read("p.nc"), c.program) << c.rule;
+    // Nothing is left beside the output.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".ncabs-expand-", 0), 0u) << c.rule;
+}
+
+const std::string kStart = "G92 X0 Y0 Z10.\n";
+
+}  // namespace
+
+TEST(ExpandRules, PositionsAreWrittenAbsoluteWithTheDecimalsTheyNeed) {
+    const ExpandCase cases[] = {
+        {"G91 words become absolute positions; the first G91 becomes G90; I, J, K stay",
+         kStart + "G91 G00 X10. Y5.\nG01 Z-2.5 F100\nG02 X10. Y0 I5. J0\nM30\n", "",
+         kStart + "G90 G00 X10. Y5.\nG01 Z7.500 F100\nG02 X20. Y5. I5. J0\nM30\n"},
+        {"a word with more decimals raises them for every later word", kStart + "G91 G01 X0.0625 F100\nY1.\nM30\n", "",
+         kStart + "G90 G01 X0.0625 F100\nY1.\nM30\n"},
+        {"only the axes the block names get a word; a number without a point counts thousandths",
+         kStart + "G91 G01 X100 F100\nY1.5\nM30\n", "", kStart + "G90 G01 X0.100 F100\nY1.500\nM30\n"},
+        {"inches have four decimals", "G20 G92 X0 Y0 Z1.\nG91 G01 X1. F10.\nY0.5\nM30\n", "",
+         "G20 G92 X0 Y0 Z1.\nG90 G01 X1. F10.\nY0.5000\nM30\n"},
+        {"an arc by R keeps its R", kStart + "G91 G03 X10. Y10. R10. F100\nM30\n", "",
+         kStart + "G90 G03 X10. Y10. R10. F100\nM30\n"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandRules, CannedCyclesInG91GetAbsoluteLevelsAndTheirRepeatsWrittenOut) {
+    const ExpandCase cases[] = {
+        {"K repeats in G91: a block per hole, the M word on the first only",
+         kStart + "G91 G99 G81 X10. R-8. Z-5. K3 F80 M08\nG80\nM30\n", "",
+         kStart + "G90 G99 G81 X10. R2. Z-3. F80 M08\nX20. Y0.\nX30. Y0.\nG80\nM30\n", 0,
+         "p.nc:2: note: its 3 holes are written one block each"},
+        {"L repeats in G91, as LinuxCNC writes them", kStart + "G91 G98 G82 X5. Y5. R-8. Z-5. P0.5 L2 F80\nG80\nM30\n",
+         "", kStart + "G90 G98 G82 X5. Y5. R2. Z-3. P0.5 F80\nX10. Y10.\nG80\nM30\n"},
+        {"the holes after a cycle block carry their place; Q stays",
+         kStart + "G91 G99 G83 X5. R-8. Z-5. Q2. F80\nX5.\nY5.\nG80\nM30\n", "",
+         kStart + "G90 G99 G83 X5. R2. Z-3. Q2. F80\nX10.\nY5.\nG80\nM30\n"},
+        {"in G90 a repeat drills the same place again: kept as written",
+         kStart + "G90 G98 G81 X10. Y5. R2. Z-5. K2 F80\nG80\nM30\n", "",
+         kStart + "G90 G98 G81 X10. Y5. R2. Z-5. K2 F80\nG80\nM30\n"},
+        {"K0 keeps the cycle's data, written with absolute levels",
+         kStart + "G91 G99 G83 R-8. Z-5. Q2. K0 F80\nX10.\nX10.\nG80\nM30\n", "",
+         kStart + "G90 G99 G83 R2. Z-3. Q2. K0 F80\nX10.\nX20.\nG80\nM30\n"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandRules, DwellsAndReferenceReturns) {
+    const ExpandCase cases[] = {
+        {"a dwell's X is a time", kStart + "G91 G01 X5. F100\nG04 X1.5\nX5.\nM30\n", "",
+         kStart + "G90 G01 X5. F100\nG04 X1.5\nX10.\nM30\n"},
+        {"G91 G28: the intermediate point written as the point it is",
+         "G92 X0 Y0 Z12.5\nG91 G28 Z0\nG90 G00 Z20.\nM30\n", "",
+         "G92 X0 Y0 Z12.5\nG90 G28 Z12.500\nG90 G00 Z20.\nM30\n"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandRules, SubprogramCallsAreWrittenOut) {
+    const ExpandCase cases[] = {
+        {"M98 P L: a comment line and the blocks of each call; N dropped in them; the subprogram not written",
+         "%\nO1000 (MAIN)\nG92 X0 Y0 Z10.\nN10 G00 X10. M98 P2000 L2\nN20 M30\nO2000 (SUB)\nN1 G91 G01 X5. F100\n"
+         "N2 Y5. M99\n%\n",
+         "",
+         "%\nO1000 (MAIN)\nG92 X0 Y0 Z10.\nN10 G00 X10.\n(M98 P2000 L2 - CALL 1 OF 2)\nG90 G01 X15. F100\nY5.\n"
+         "(M98 P2000 L2 - CALL 2 OF 2)\nG90 G01 X20. F100\nY10.\nN20 M30\n%\n",
+         0, "p.nc:4: note: M98 P2000 L2 is written out: 2 calls"},
+        {"the repeat count in P's leading digits, and M97 to a label",
+         kStart + "G91\nM98 P22000\nM97 P500\nM30\nO2000\nG01 X1. F100\nM99\nN500 Y2.\nM99\n", "",
+         kStart + "G90\n(M98 P22000 - CALL 1 OF 2)\nG01 X1. F100\n(M98 P22000 - CALL 2 OF 2)\nG01 X2. F100\n"
+                  "(M97 P500 - CALL 1 OF 1)\nY2.\nM30\n"},
+        {"calls within calls", kStart + "M98 P1 L2\nM30\nO1\nG91 G00 X1.\nM98 P2\nM99\nO2\nY1.\nM99\n", "",
+         kStart + "(M98 P1 L2 - CALL 1 OF 2)\nG90 G00 X1.\n(M98 P2 - CALL 1 OF 1)\nY1.\n(M98 P1 L2 - CALL 2 OF 2)\n"
+                  "G90 G00 X2.\n(M98 P2 - CALL 1 OF 1)\nY2.\nM30\n"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandRules, WhatDependsOnTheMachineStaysIncrementalInOneRun) {
+    const ExpandCase cases[] = {
+        {"after a reference return", kStart + "G91 G00 X10.\nG28 Z0\nG01 Z-5. F100\nX5.\nG90 G00 Z50.\nX20.\nM30\n", "",
+         kStart + "G90 G00 X10.\nG28 Z10.\nG91\nG01 Z-5. F100\nX5.\nG90\nG90 G00 Z50.\nX20.\nM30\n", 0,
+         "p.nc:4: note: Z depends on the reference point after G28 at line 3; lines 4-5 stay incremental (G91)"},
+        {"after a move in machine coordinates", kStart + "G90 G53 G00 Z0\nG91 G01 Z-5. F100\nG90 Z5.\nM30\n", "",
+         kStart + "G90 G53 G00 Z0\nG91\nG91 G01 Z-5. F100\nG90\nG90 Z5.\nM30\n", 0,
+         "Z depends on the machine position after G53 at line 2"},
+        {"after a work offset selected in G91", kStart + "G91 G00 X10.\nG55\nX5.\nG90 X0 Y0 Z5.\nM30\n", "",
+         kStart + "G90 G00 X10.\nG55\nG91\nX5.\nG90\nG90 X0. Y0. Z5.\nM30\n", 0,
+         "X depends on the work offset selected at line 3"},
+        {"a G10 in G91 adds to an offset the program never set", kStart + "G91 G10 L2 P2 X1. Y1. Z0\nM30\n", "",
+         kStart + "G91\nG91 G10 L2 P2 X1. Y1. Z0\nG90\nM30\n", 0, "the work offset it adds to is the control's own"},
+        {"a G10 in G91 after one in G90 is written as the offset it makes",
+         kStart + "G90 G10 L2 P2 X10. Y5. Z0\nG91 G10 L2 P2 X1. Y1. Z0\nM30\n", "",
+         kStart + "G90 G10 L2 P2 X10. Y5. Z0\nG90 G10 L2 P2 X11. Y6. Z0.\nM30\n"},
+        {"a rotary axis that would turn the short way",
+         "G92 X0 Y0 Z10. A0\nG91 G01 A90. F100\nA200.\nA100.\nX10.\nM30\n", "",
+         "G92 X0 Y0 Z10. A0\nG90 G01 A90. F100\nG91\nA200.\nA100.\nG90\nX10.\nM30\n", 0,
+         "lines 3-4 stay incremental (G91)"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandRules, TheStartIsWrittenWhereItIsNeededAndRefusedWhereItIsMissing) {
+    const std::string incremental = "%\nO5\nG91 G00 X10. Y10.\nG01 Z-5. F100\nM30\n%\n";
+    const ExpandCase cases[] = {
+        {"the start given, before the mode line", incremental, "--start 0,0,50.",
+         "%\nO5\n(START X0. Y0. Z50. FROM --start)\nG90 G00 X10. Y10.\nG01 Z45. F100\nM30\n%\n", 0,
+         "; start X0. Y0. Z50.;"},
+        {"G20 on the mode line: the start is in inches", "G20 G91 G00 X1. Y1.\nG01 Z-0.5 F10.\nM30\n", "--start 0,0,2.",
+         "(START X0. Y0. Z2. FROM --start)\nG20 G90 G00 X1. Y1.\nG01 Z1.5000 F10.\nM30\n"},
+        {"needed and missing", incremental, "", "", 2,
+         "p.nc:3: X here depends on where the tool stands at the start; give it with --start X,Y,Z"},
+        {"a number without a point", incremental, "--start 0,0,50", "", 2,
+         "50 has no decimal point, which ncabs would read as thousandths; write 50. for 50"},
+        {"absolute first moves need none", "G90 G00 X10. Y10. Z50.\nG91 G01 Z-5. F100\nM30\n", "",
+         "G90 G00 X10. Y10. Z50.\nG90 G01 Z45. F100\nM30\n"},
+        {"homing and G92 need none", "G91 G28 X0 Y0 Z0\nG92 X0 Y0 Z0\nG00 X10.\nM30\n", "",
+         "G91\nG91 G28 X0 Y0 Z0\nG90\nG92 X0 Y0 Z0\nG00 X10.\nM30\n"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandRules, BlockDelete) {
+    const std::string moves_in_g91 = kStart + "G91 G01 X5. F100\n/Y5.\nX5. Y5.\nM30\n";
+    const ExpandCase cases[] = {
+        {"a / block that moves nothing, or moves in G90, keeps its /",
+         kStart + "G90 G01 X5. F100\n/M08\n/G00 X20.\nG90 X30.\nM30\n", "",
+         kStart + "G90 G01 X5. F100\n/M08\n/G00 X20.\nG90 X30.\nM30\n", 0, "both block delete settings"},
+        {"a / block that moves in G91 needs the setting", moves_in_g91, "", "", 2,
+         "p.nc:3: this block-delete block makes what follows depend on the block delete switch"},
+        {"a G91 move from where a / block in G90 left the tool", kStart + "G90 G01 X5. F100\n/G00 X20.\nG91 X5.\nM30\n",
+         "", "", 2, "p.nc:4: this block moves in G91 from where the block-delete block at line 3 leaves the tool"},
+        {"--block-delete on leaves them out", moves_in_g91, "--block-delete on",
+         kStart + "G90 G01 X5. F100\nX10. Y5.\nM30\n", 0, "1 block that begins with \"/\" is left out"},
+        {"--block-delete off writes them without /", moves_in_g91, "--block-delete off",
+         kStart + "G90 G01 X5. F100\nY5.\nX10. Y10.\nM30\n", 0, "1 block that begins with \"/\" is written without it"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandRules, SettingsAndTheProgramsFrame) {
+    const ExpandCase cases[] = {
+        {"G92 and G52 kept, their G91 written as G90; %, O and M30 kept",
+         "%\nO7 (FRAME)\n" + kStart + "G91 G52 X1.\nG01 X2. F100\nG91 G92 X0\nX3.\nM30\n%\n", "",
+         "%\nO7 (FRAME)\n" + kStart + "G90 G52 X1.\nG01 X1. F100\nG90 G92 X0\nX3.\nM30\n%\n"},
+        {"--program-number", "%\nO1234 (PART)\n" + kStart + "G91 X5.\nM30\n%\n", "--program-number 2002",
+         "%\nO2002 (PART)\n" + kStart + "G90 X5.\nM30\n%\n"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandInterface, OutputAppearsOnlyOnceProvenAndAnExistingOneIsKeptOtherwise) {
+    struct Row {
+        const char* what;
+        std::string program;
+        std::string options;
+        int status;
+        std::string said;
+    };
+    const Row rows[] = {
+        {"a construct not followed", kStart + "G91 G01 X1. F100\n#100=5\nM30\n", "", 2,
+         "p.nc:3: not followed: a macro statement"},
+        {"a start needed", "G91 G00 X10.\nM30\n", "", 2, "give it with --start X,Y,Z"},
+        {"more blocks than allowed, by a call", kStart + "M98 P1 L50\nM30\nO1\nG91 G01 X1. F100\nM99\n",
+         "--max-blocks 20", 2,
+         "p.nc:2: the expanded program would hold more than 20 blocks (--max-blocks), by the call at line 2"},
+        {"a repeat that would run for minutes", kStart + "G90 G81 X1. R2. Z-5. K99999999 F100\nM30\n", "", 2,
+         "p.nc:2: stopped: more than 20,00"},
+        {"calls nested without end", kStart + "M98 P1\nM30\nO1\nM98 P1\nM99\n", "", 2,
+         "p.nc:5: not followed: subprogram calls nested deeper than 10 levels"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        dir.write("p.nc", r.program);
+        dir.write("out.nc", "OLD OUTPUT\n");
+        ToolRun run = run_expand_tool(dir, r.options + (r.options.empty() ? "" : " ") + "p.nc out.nc");
+        EXPECT_EQ(run.status, r.status) << r.what << "\n" << run.console;
+        EXPECT_NE(run.console.find(r.said), std::string::npos) << r.what << "\n" << run.console;
+        EXPECT_EQ(dir.read("out.nc"), "OLD OUTPUT\n") << r.what;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 2) << r.what << ": a file was left beside the output";
+    }
+    // A proven output replaces the old one.
+    TempDir dir;
+    dir.write("p.nc", kStart + "G91 G01 X1. F100\nM30\n");
+    dir.write("out.nc", "OLD OUTPUT\n");
+    ASSERT_EQ(run_expand_tool(dir, "p.nc out.nc").status, 0);
+    EXPECT_EQ(dir.read("out.nc"), crlf(kStart + "G90 G01 X1. F100\nM30\n"));
+}
+
+TEST(ExpandInterface, AnOutputThatNamesTheOriginalOrCannotBeReplacedSafelyIsRefused) {
+    TempDir dir;
+    const std::string program = kStart + "G91 G01 X1. F100\nM30\n";
+    dir.write("p.nc", program);
+    dir.write("locked.nc", "LOCKED\n");
+    fs::permissions(dir / "locked.nc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(dir / "p.nc", dir / "link.nc");
+    fs::create_symlink(dir / "elsewhere.nc", dir / "dangling.nc");
+    fs::create_directory(dir / "folder");
+    struct Row {
+        const char* args;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"p.nc p.nc", "ncabs-expand: p.nc is the original program; nothing written"},
+        {"p.nc ./p.nc", "ncabs-expand: ./p.nc is the original program"},
+        {"p.nc link.nc", "ncabs-expand: link.nc is the original program"},
+        {"p.nc dangling.nc", "ncabs-expand: dangling.nc is a symbolic link, which a rename would replace"},
+        {"p.nc locked.nc", "ncabs-expand: locked.nc is read-only"},
+        {"p.nc folder", "ncabs-expand: folder is a folder"},
+        {"missing.nc out.nc", "ncabs-expand: cannot open missing.nc"},
+    };
+    for (const Row& r : rows) {
+        ToolRun run = run_expand_tool(dir, r.args);
+        EXPECT_EQ(run.status, 2) << r.args << "\n" << run.console;
+        EXPECT_EQ(run.console.rfind(r.said, 0), 0u) << r.args << "\n" << run.console;
+    }
+    EXPECT_EQ(dir.read("p.nc"), program);
+    EXPECT_EQ(dir.read("locked.nc"), "LOCKED\n");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.nc"));
+}
+
+TEST(ExpandInterface, AnInterruptedRunLeavesNothingBehind) {
+    // Calls that write out fifty million blocks: far longer than the
+    // moment before the interrupt.
+    TempDir dir;
+    dir.write("p.nc", kStart + "M98 P1 L99999999\nM30\nO1\nG91 G01 X1. F100\nM99\n");
+    dir.write("out.nc", "OLD OUTPUT\n");
+    ToolRun run = run_expand_tool(dir, "p.nc out.nc & pid=$!; sleep 0.3; kill -INT $pid; wait $pid");
+    EXPECT_EQ(run.status, 128 + 2) << run.console;
+    EXPECT_EQ(dir.read("out.nc"), "OLD OUTPUT\n");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".ncabs-expand-", 0), 0u) << "left behind";
+}
+
+TEST(ExpandInterface, UsageHelpAndVersion) {
+    struct Row {
+        const char* args;
+        int status;
+        std::string said;
+    };
+    const Row rows[] = {
+        {"--help", 0, "usage: ncabs-expand"},
+        {"--version", 0, std::string("ncabs-expand ") + NCABS_VERSION + "\n"},
+        {"p.nc", 2, "ncabs-expand: give the original program and the output to write"},
+        {"--block-delete maybe p.nc o.nc", 2, "ncabs-expand: --block-delete takes on or off: maybe"},
+        {"--program-number 0 p.nc o.nc", 2, "ncabs-expand: --program-number takes a number from 1 to 99999999"},
+        {"--start 1.,2. p.nc o.nc", 2, "ncabs-expand: --start takes three numbers"},
+        {"--fast p.nc o.nc", 2, "ncabs-expand: unknown option --fast"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        ToolRun run = run_expand_tool(dir, r.args);
+        EXPECT_EQ(run.status, r.status) << r.args;
+        EXPECT_EQ(run.console.rfind(r.said, 0), 0u) << r.args << "\n" << run.console;
+    }
+}
