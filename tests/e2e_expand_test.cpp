@@ -117,23 +117,29 @@ TEST(ExpandRules, SubprogramCallsAreWrittenOut) {
 TEST(ExpandRules, WhatDependsOnTheMachineStaysIncrementalInOneRun) {
     const ExpandCase cases[] = {
         {"after a reference return", kStart + "G91 G00 X10.\nG28 Z0\nG01 Z-5. F100\nX5.\nG90 G00 Z50.\nX20.\nM30\n", "",
-         kStart + "G90 G00 X10.\nG28 Z10.\nG91\nG01 Z-5. F100\nX5.\nG90\nG90 G00 Z50.\nX20.\nM30\n", 0,
-         "p.nc:4: note: Z depends on the reference point after G28 at line 3; lines 4-5 stay incremental (G91)"},
+         kStart + "G90 G00 X10.\nG28 Z10.\nG91 (INCREMENTAL: Z DEPENDS ON THE REFERENCE POINT AFTER G28 AT LINE "
+                  "3)\nG01 Z-5. F100\nX5.\nG90 (ABSOLUTE AGAIN)\nG90 G00 Z50.\nX20.\nM30\n",
+         0, "p.nc:4: note: Z depends on the reference point after G28 at line 3; lines 4-5 stay incremental (G91)"},
         {"after a move in machine coordinates", kStart + "G90 G53 G00 Z0\nG91 G01 Z-5. F100\nG90 Z5.\nM30\n", "",
-         kStart + "G90 G53 G00 Z0\nG91\nG91 G01 Z-5. F100\nG90\nG90 Z5.\nM30\n", 0,
-         "Z depends on the machine position after G53 at line 2"},
+         kStart + "G90 G53 G00 Z0\nG91 (INCREMENTAL: Z DEPENDS ON THE MACHINE POSITION AFTER G53 AT LINE 2)\nG91 G01 "
+                  "Z-5. F100\nG90 (ABSOLUTE AGAIN)\nG90 Z5.\nM30\n",
+         0, "Z depends on the machine position after G53 at line 2"},
         {"after a work offset selected in G91", kStart + "G91 G00 X10.\nG55\nX5.\nG90 X0 Y0 Z5.\nM30\n", "",
-         kStart + "G90 G00 X10.\nG55\nG91\nX5.\nG90\nG90 X0. Y0. Z5.\nM30\n", 0,
-         "X depends on the work offset selected at line 3"},
+         kStart + "G90 G00 X10.\nG55\nG91 (INCREMENTAL: X DEPENDS ON THE WORK OFFSET SELECTED AT LINE 3)\nX5.\nG90 "
+                  "(ABSOLUTE AGAIN)\nG90 X0. Y0. Z5.\nM30\n",
+         0, "X depends on the work offset selected at line 3"},
         {"a G10 in G91 adds to an offset the program never set", kStart + "G91 G10 L2 P2 X1. Y1. Z0\nM30\n", "",
-         kStart + "G91\nG91 G10 L2 P2 X1. Y1. Z0\nG90\nM30\n", 0, "the work offset it adds to is the control's own"},
+         kStart + "G91 (INCREMENTAL: THE WORK OFFSET IT ADDS TO IS THE CONTROL'S OWN, WHICH THE PROGRAM HAS NOT SET)\n"
+                  "G91 G10 L2 P2 X1. Y1. Z0\nG90 (ABSOLUTE AGAIN)\nM30\n",
+         0, "the work offset it adds to is the control's own"},
         {"a G10 in G91 after one in G90 is written as the offset it makes",
          kStart + "G90 G10 L2 P2 X10. Y5. Z0\nG91 G10 L2 P2 X1. Y1. Z0\nM30\n", "",
          kStart + "G90 G10 L2 P2 X10. Y5. Z0\nG90 G10 L2 P2 X11. Y6. Z0.\nM30\n"},
         {"a rotary axis that would turn the short way",
          "G92 X0 Y0 Z10. A0\nG91 G01 A90. F100\nA200.\nA100.\nX10.\nM30\n", "",
-         "G92 X0 Y0 Z10. A0\nG90 G01 A90. F100\nG91\nA200.\nA100.\nG90\nX10.\nM30\n", 0,
-         "lines 3-4 stay incremental (G91)"},
+         "G92 X0 Y0 Z10. A0\nG90 G01 A90. F100\nG91 (INCREMENTAL: A TURNS TO 290.000 DEGREES, WHICH A CONTROL THAT "
+         "ROLLS OVER AT 360 WOULD REACH THE SHORT WAY)\nA200.\nA100.\nG90 (ABSOLUTE AGAIN)\nX10.\nM30\n",
+         0, "lines 3-4 stay incremental (G91)"},
     };
     for (const ExpandCase& c : cases) check_expansion(c);
 }
@@ -153,7 +159,8 @@ TEST(ExpandRules, TheStartIsWrittenWhereItIsNeededAndRefusedWhereItIsMissing) {
         {"absolute first moves need none", "G90 G00 X10. Y10. Z50.\nG91 G01 Z-5. F100\nM30\n", "",
          "G90 G00 X10. Y10. Z50.\nG90 G01 Z45. F100\nM30\n"},
         {"homing and G92 need none", "G91 G28 X0 Y0 Z0\nG92 X0 Y0 Z0\nG00 X10.\nM30\n", "",
-         "G91\nG91 G28 X0 Y0 Z0\nG90\nG92 X0 Y0 Z0\nG00 X10.\nM30\n"},
+         "G91 (INCREMENTAL: X DEPENDS ON THE START, WHICH NO --START GAVE)\nG91 G28 X0 Y0 Z0\nG90 (ABSOLUTE "
+         "AGAIN)\nG92 X0 Y0 Z0\nG00 X10.\nM30\n"},
     };
     for (const ExpandCase& c : cases) check_expansion(c);
 }

@@ -165,7 +165,14 @@ const char* unknown_reason(const Command& command) {
 }
 
 void open_run(Writer& w, const Simulator& a, const char* why) {
-    write_text(w, a, "G91");
+    // The inserted G91 says why, so that the operator reads the run for
+    // what it is.
+    char text[256];
+    int n = std::snprintf(text, sizeof text, "G91 (INCREMENTAL: ");
+    for (const char* p = why; *p != '\0' && n < 240; ++p)
+        if (*p != '(' && *p != ')') text[n++] = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p;
+    text[n++] = ')';
+    write_line(w, a, text, static_cast<std::size_t>(n));
     w.run.open = true;
     w.run.first_line = a.line.number;
     w.run.last_line = a.line.number;
@@ -175,7 +182,7 @@ void open_run(Writer& w, const Simulator& a, const char* why) {
 
 void close_run(Writer& w, const Simulator& a, bool write_g90) {
     if (!w.run.open) return;
-    if (write_g90) write_text(w, a, "G90");
+    if (write_g90) write_text(w, a, "G90 (ABSOLUTE AGAIN)");
     w.run.open = false;
     char text[320];
     std::snprintf(text, sizeof text, "%s; line%s %ld%s%.0ld stay%s incremental (G91)", w.run.why,

@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""Proves ncabs-expand against LinuxCNC's interpreter.
+
+Generates seeded incremental programs in forms that rs274 (Debian package
+linuxcnc-uspace) and a Fanuc-type control read alike, expands each with
+ncabs-expand, and runs the original and the expansion through rs274 under
+two parameter files: all zeros, and one with the G28, G30 and G54 to G59
+points away from zero. Their STRAIGHT_TRAVERSE, STRAIGHT_FEED, ARC_FEED and
+DWELL commands must agree, every number within 0.0006 mm, and the expansion
+must select G91 only inside its runs (between its inserted lines "G91
+(INCREMENTAL: ...)" and "G90 (ABSOLUTE AGAIN)").
+
+The programs hold canned cycles G73, G81 to G86, G88 and G89 in G90 and
+G91 with G98, G99 and L repeats; subprograms called with M98 P L, some
+calling another; dwells with P in seconds; G28 and G30 in the middle; G53
+moves; work offsets selected in G90 and in G91; arcs in G17, G18 and G19;
+millimetres and inches. (G87 back boring, G74 and G76 mean other things to
+LinuxCNC than to a Fanuc control.)
+
+Each program also goes through ncabs, and the count of its conversions
+that rs274 finds the same is printed beside, to show what the expansion
+adds. With --flat the expansion must also hold no canned cycle, no call
+and no G04 X.
+
+Prints "N passed, M failed" and exits 1 when any program failed, 77 when
+rs274 is not installed (CTest reports that as skipped).
+
+  expand_rs274_compare.py --expand build/release/ncabs-expand --ncabs build/release/ncabs
+                          [--flat] [--count 300] [--seed 1] [--keep DIR]
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIPPED = 77
+KEPT = ("STRAIGHT_TRAVERSE", "STRAIGHT_FEED", "ARC_FEED", "DWELL")
+
+# rs274's parameter file: G28 (5161-5166), G30 (5181-5186), the coordinate
+# system in force (5220) and G54 to G59 (5221, 5241 ... 5321). rs274 reads
+# the points in inches.
+ZERO_PARAMETERS = {5220: 1.0}
+AWAY_PARAMETERS = dict(
+    [(5161 + i, v) for i, v in enumerate([1.5, -2.25, 3.5, 0.0, 0.0, 0.0])] +
+    [(5181 + i, v) for i, v in enumerate([-4.5, 5.75, 2.25, 0.0, 0.0, 0.0])] +
+    [(5220, 1.0)] +
+    [(5221 + 20 * k + i, v) for k in range(6)
+     for i, v in enumerate([0.375 * (k + 1), -0.625 * (k + 1), 0.25 * (k + 2), 0.0, 0.0, 0.0])])
+
+
+def num(value):
+    text = "%.4f" % value
+    text = text.rstrip("0")
+    return "0." if text in ("-0.", "0.") else text
+
+
+class Program:
+    def __init__(self, rng, inch):
+        self.rng = rng
+        self.inch = inch
+        self.s = 0.1 if inch else 1.0
+        self.lines = []
+        self.subs = []
+
+    def w(self, letter, value):
+        return letter + num(value)
+
+    def step(self, span=40):
+        return self.rng.randint(-span, span) * 0.25 * self.s
+
+    def move(self, into):
+        rng = self.rng
+        g = rng.choice(["G00", "G01", "G01"])
+        words = [g] + [self.w(l, self.step()) for l in rng.sample("XYZ", rng.randint(1, 3))]
+        if g == "G01":
+            words.append("F" + num(rng.randint(50, 900) * self.s))
+        into.append(" ".join(words))
+
+    def arc(self, into):
+        rng = self.rng
+        plane = rng.choice(["G17", "G18", "G19"])
+        first, second = {"G17": ("X", "Y"), "G18": ("Z", "X"), "G19": ("Y", "Z")}[plane]
+        offsets = {"G17": ("I", "J"), "G18": ("K", "I"), "G19": ("J", "K")}[plane]
+        i, j = self.step(20), self.step(20)
+        if i == 0 and j == 0:
+            i = 2.0 * self.s
+        # A quarter turn about the centre (i, j) from the start: the end
+        # lies at (i + j, j - i) from it, whatever the start.
+        g = rng.choice(["G02", "G03"])
+        if g == "G03":
+            end = (i + j, j - i)
+        else:
+            end = (i - j, j + i)
+        words = ["G91", plane, g, self.w(first, end[0]), self.w(second, end[1]), self.w(offsets[0], i),
+                 self.w(offsets[1], j), "F" + num(200 * self.s)]
+        into.append(" ".join(words))
+        into.append("G17")
+
+    def cycle(self, into):
+        rng = self.rng
+        code = rng.choice(["G81", "G81", "G82", "G83", "G73", "G84", "G85", "G86", "G88", "G89"])
+        into.append("G90 G00 " + self.w("Z", rng.choice([10.0, 5.0]) * self.s))
+        incremental = rng.random() < 0.6
+        words = [rng.choice(["G98", "G99"]), "G91" if incremental else "G90", code]
+        depth = rng.choice([2.5, 4.5])
+        if incremental:
+            r = rng.choice([3.0, 8.0])
+            words += [self.w("X", self.step(16)), self.w("Y", self.step(16)), self.w("R", -r * self.s),
+                      self.w("Z", -depth * self.s)]
+        else:
+            words += [self.w("X", self.step(16)), self.w("Y", self.step(16)), self.w("R", 2.0 * self.s),
+                      self.w("Z", -depth * self.s)]
+        if code in ("G83", "G73"):
+            # A span that is no whole number of pecks: at an exact multiple
+            # rs274's own repeated subtraction decides by a rounding error.
+            span = depth if incremental else 2.0 + depth
+            pecks = [q for q in (0.75, 1.25, 1.75) if 0.1 < (span / q) % 1.0 < 0.9]
+            words.append(self.w("Q", rng.choice(pecks) * self.s))
+        if code in ("G82", "G86", "G88", "G89"):
+            words.append("P" + rng.choice(["0.5", "1.", "0.25"]))
+        repeats = rng.choice([1, 1, 2, 3])
+        if repeats > 1:
+            words.append("L%d" % repeats)
+        words.append("F" + num(100 * self.s))
+        into.append(" ".join(words))
+        if rng.random() < 0.5:
+            into.append(self.w("X", self.step(16)))
+        into.append("G80")
+        into.append(rng.choice(["G00", "G01 F" + num(300 * self.s)]) + " " + self.w("Z", 10.0 * self.s))
+
+    def subprogram(self, into, depth=0):
+        rng = self.rng
+        number = 1000 + len(self.subs) * 10 + depth
+        body = ["O%d" % number, "G91"]
+        self.subs.append(body)  # before the programs it calls: rs274 looks for them further on
+        for _ in range(rng.randint(1, 3)):
+            self.move(body)
+        if depth == 0 and rng.random() < 0.4:
+            self.subprogram(body, depth + 1)
+        body.append("M99")
+        into.append("M98 P%d L%d" % (number, rng.choice([1, 2, 3])))
+
+    def other(self, into):
+        rng = self.rng
+        choice = rng.random()
+        if choice < 0.25:
+            into.append(rng.choice(["G91 G28 Z0", "G91 G30 Z0", "G28 G91 X0 Y0", "G90 G28 " + self.w("Z", 20 * self.s)]))
+        elif choice < 0.4:
+            into.append("G90 G53 G00 " + self.w("Z", -rng.randint(0, 20) * self.s))
+        elif choice < 0.6:
+            offset = rng.choice(["G54", "G55", "G56", "G57", "G58", "G59"])
+            if rng.random() < 0.5:
+                into.append("G90 %s G00 %s %s %s" % (offset, self.w("X", self.step()), self.w("Y", self.step()),
+                                                     self.w("Z", 10 * self.s)))
+            else:
+                into.append("G91 %s G00 %s" % (offset, self.w("X", self.step())))
+        elif choice < 0.8:
+            into.append("G04 P" + rng.choice(["0.5", "1.", "0.25"]))
+        else:
+            # Every axis given again, as a program does after homing.
+            into.append("G90 G00 %s %s %s" % (self.w("X", self.step()), self.w("Y", self.step()),
+                                              self.w("Z", 20 * self.s)))
+
+    def generate(self):
+        rng = self.rng
+        self.lines.append("%")
+        self.lines.append("O0001 (GENERATED)")
+        self.lines.append(("G20" if self.inch else "G21") + " G17 G40 G49 G80 G94")
+        self.lines.append("S1200 M03")
+        self.lines.append("G92 " + " ".join(self.w(l, self.step()) for l in "XYZ"))
+        self.lines.append("G91")
+        for _ in range(rng.randint(5, 25)):
+            r = rng.random()
+            if r < 0.3:
+                self.move(self.lines)
+            elif r < 0.45:
+                self.arc(self.lines)
+            elif r < 0.65:
+                self.cycle(self.lines)
+            elif r < 0.78:
+                self.subprogram(self.lines)
+            else:
+                self.other(self.lines)
+            if rng.random() < 0.3:
+                self.lines.append(rng.choice(["G91", "G90"]))
+        self.lines.append("M30")
+        for body in self.subs:
+            self.lines.extend(body)
+        self.lines.append("%")
+        return "\n".join(self.lines) + "\n"
+
+
+def parse(path):
+    out = []
+    with open(path) as f:
+        for line in f:
+            text = re.sub(r"^\s*\d+\s+N\S*\s+", "", line.strip())
+            name = text.split("(")[0]
+            if name not in KEPT:
+                continue
+            numbers = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", text[len(name):])]
+            out.append((name, numbers))
+    return out
+
+
+def compare(expected, got, tolerance):
+    if len(expected) != len(got):
+        first = next((i for i, (a, b) in enumerate(zip(expected, got)) if a[0] != b[0]), min(len(expected), len(got)))
+        return "%d commands from the original, %d from the other; first difference at command %d" % (
+            len(expected), len(got), first)
+    for i, ((na, va), (nb, vb)) in enumerate(zip(expected, got)):
+        if na != nb or len(va) != len(vb):
+            return "command %d: %s%s / %s%s" % (i, na, va, nb, vb)
+        for k, (x, y) in enumerate(zip(va, vb)):
+            limit = 0 if (na == "ARC_FEED" and k == 4) else tolerance
+            if abs(x - y) > limit:
+                return "command %d: %s%s / %s%s" % (i, na, va, nb, vb)
+    return None
+
+
+def run_rs274(rs274, work, program, parameters, tag):
+    """The canonical commands rs274 makes of program under the parameters,
+    from a copy of the parameter file (rs274 rewrites it as it exits)."""
+    var = os.path.join(work, tag + ".var")
+    with open(var, "w") as f:
+        for key in sorted(parameters):
+            f.write("%d\t%.6f\n" % (key, parameters[key]))
+    canon = os.path.join(work, tag + ".canon")
+    done = subprocess.run([rs274, "-g", "-v", var, "-t", "tool.tbl", program, canon], cwd=work,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60, env=dict(os.environ, HOME=work))
+    if done.returncode != 0:
+        raise RuntimeError("rs274 rejected %s: %s" % (os.path.basename(program),
+                                                    (done.stdout + done.stderr).decode(errors="replace")[-200:]))
+    return parse(canon)
+
+
+def selects_g91_outside_runs(text):
+    """The line number of a G91 outside the runs, or None."""
+    in_run = False
+    for number, line in enumerate(text.splitlines(), 1):
+        words = line.split("(")[0]
+        if line.startswith("G91 (INCREMENTAL: "):
+            in_run = True
+        elif line.startswith("G90 (ABSOLUTE AGAIN)"):
+            in_run = False
+        elif re.search(r"G0*91(?![.\d])", words) and not in_run:
+            return number
+    return None
+
+
+def flat_leftovers(text):
+    """What a flat program must not hold: a canned cycle, G80, a call or a
+    return, a G04 with X or U."""
+    for number, line in enumerate(text.splitlines(), 1):
+        words = line.split("(")[0]
+        if re.search(r"G(7[346]|8\d)(?!\d)", words) or re.search(r"M(98|99|97)(?!\d)", words) or \
+                re.search(r"G0*4(?!\d).*[XU]", words):
+            return "line %d: %s" % (number, line.strip())
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--expand", required=True)
+    parser.add_argument("--ncabs", required=True)
+    parser.add_argument("--rs274", default=shutil.which("rs274"))
+    parser.add_argument("--flat", action="store_true")
+    parser.add_argument("--count", type=int, default=300)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--keep", help="keep each failing program in this folder")
+    args = parser.parse_args()
+    if not args.rs274:
+        print("rs274 not found (apt-get install linuxcnc-uspace): skipped")
+        return SKIPPED
+
+    rng = random.Random(args.seed)
+    passed = failed = converted_same = 0
+    tolerance_mm = 0.0006
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "tool.tbl"), "w") as f:
+            f.write("T1 P1 Z0 D6\n")
+        for n in range(args.count):
+            inch = rng.random() < 0.25
+            program = Program(rng, inch).generate()
+            original = os.path.join(work, "p.ngc")
+            expanded = os.path.join(work, "e.ngc")
+            converted = os.path.join(work, "c.ngc")
+            for path in (expanded, converted):
+                if os.path.exists(path):
+                    os.remove(path)
+            with open(original, "w") as f:
+                f.write(program)
+            tolerance = tolerance_mm / 25.4 if inch else tolerance_mm
+            problem = None
+            try:
+                done = subprocess.run([args.expand] + (["--flat"] if args.flat else []) + [original, expanded],
+                                      capture_output=True, timeout=60)
+                if done.returncode != 0:
+                    raise RuntimeError("ncabs-expand exited %d: %s" % (done.returncode,
+                                                                        done.stdout.decode(errors="replace")[-300:]))
+                with open(expanded, newline="") as f:
+                    text = f.read().replace("\r\n", "\n")
+                outside = selects_g91_outside_runs(text)
+                if outside is not None:
+                    raise RuntimeError("the expansion selects G91 outside a run at its line %d" % outside)
+                if args.flat:
+                    left = flat_leftovers(text)
+                    if left is not None:
+                        raise RuntimeError("the flat expansion still holds " + left)
+                subprocess.run([args.ncabs, original, converted], stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=60)
+                conversion_same = True
+                for tag, parameters in (("zero", ZERO_PARAMETERS), ("away", AWAY_PARAMETERS)):
+                    expected = run_rs274(args.rs274, work, original, parameters, "p_" + tag)
+                    got = run_rs274(args.rs274, work, expanded, parameters, "e_" + tag)
+                    problem = problem or compare(expected, got, tolerance)
+                    try:
+                        other = run_rs274(args.rs274, work, converted, parameters, "c_" + tag)
+                        conversion_same = conversion_same and compare(expected, other, tolerance) is None
+                    except RuntimeError:
+                        conversion_same = False
+                if problem is not None:
+                    problem = "rs274 finds the expansion different: " + problem
+                converted_same += conversion_same
+            except (RuntimeError, subprocess.TimeoutExpired) as error:
+                problem = str(error)
+            if problem is None:
+                passed += 1
+                continue
+            failed += 1
+            print("FAIL program %d: %s" % (n, problem))
+            if args.keep:
+                os.makedirs(args.keep, exist_ok=True)
+                with open(os.path.join(args.keep, "program_%d.ngc" % n), "w") as f:
+                    f.write(program)
+    print("%d passed, %d failed (seed %d%s); ncabs's own conversion is the same on %d of %d" % (
+        passed, failed, args.seed, ", --flat" if args.flat else "", converted_same, args.count))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
