@@ -94,7 +94,10 @@ void note(Writer& w, const Simulator& a, long line, const char* text) {
 // --- Edits every block gets -------------------------------------------------
 
 bool is_g91(const Word& word) {
-    return word.letter == 'G' && !word.number.point && word.number.digits == 91;
+    if (word.letter != 'G') return false;
+    ModalGroup group = ModalGroup::NonModal;
+    StopReason reason = StopReason::None;
+    return g_code_of(word.number, group, reason) == GCode::G91;  // G91, G91. and G91.0 alike
 }
 
 // The edits of the block as the original has it: N dropped in a
@@ -119,6 +122,7 @@ void base_edits(Writer& w, const Simulator& a) {
         if (word.letter == 'N' && a.block_depth > 0) edit.fate = WordFate::Drop;
         if (word.letter == 'M' && whole && (code == 98 || code == 97 || code == 99)) edit.fate = WordFate::Drop;
         if (call && (word.letter == 'P' || word.letter == 'L')) edit.fate = WordFate::Drop;
+        if (word.letter == 'O' && w.drop_program_number) edit.fate = WordFate::Drop;
         if (word.letter == 'O' && a.block_depth == 0 && options.program_number >= 0 && !w.program_number_written) {
             edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
             w.program_number_written = true;
@@ -191,13 +195,45 @@ void close_run(Writer& w, const Simulator& a, bool write_g90) {
                   w.run.first_line == w.run.last_line ? 0L : w.run.last_line,
                   w.run.first_line == w.run.last_line ? "s" : "");
     note(w, a, w.run.first_line, text);
-    // The output's control keeps the cycle's R and Z as the run wrote them.
-    w.out_levels_known = false;
+}
+
+// Gives the output's control the R or Z number it must keep: the block's
+// own word, replaced by needed (replace) or kept as written, or else a word
+// added where the number kept so far differs.
+void set_level(Writer& w, const Simulator& a, char letter, Writer::KeptWord& kept, double needed, bool replace) {
+    if (a.command.has(letter)) {
+        if (replace) replace_word(w, a, letter, needed);
+    } else if (!(kept.known && same(kept.value, needed))) {
+        add_word(w.edits, letter, needed);
+    }
+    kept.known = true;
+    kept.value = needed;
+}
+
+// The R and Z of a hole block written as the original has it: the
+// output's control must keep the numbers the original's keeps, which
+// earlier blocks written otherwise may have changed. A cycle that has had
+// no R returns to the initial level in both, and gets none.
+void keep_cycle_words(Writer& w, const Simulator& a) {
+    const CycleState& cycle = a.modal.cycle;
+    double per_unit = a.modal.units == Units::Inches ? 10000.0 : 1000.0;
+    if (cycle.have_r) set_level(w, a, 'R', w.out_r, number_value(cycle.r, per_unit), false);
+    if (cycle.have_z) set_level(w, a, 'Z', w.out_z, number_value(cycle.z, per_unit), false);
+}
+
+// The same for a hole block whose levels are written absolute.
+void absolute_cycle_words(Writer& w, const Simulator& a, double r, double z) {
+    if (a.modal.cycle.have_r) set_level(w, a, 'R', w.out_r, r, true);
+    set_level(w, a, 'Z', w.out_z, z, true);
 }
 
 // The block as the original has it, inside a run.
-void write_as_original(Writer& w, const Simulator& a) {
+void write_as_original(Writer& w, const Simulator& a, bool holes) {
     base_edits(w, a);
+    if (holes) {
+        keep_cycle_words(w, a);
+        w.cycle_form = Writer::CycleForm::AsWritten;
+    }
     write_edited(w, a);
     ++w.blocks_incremental;
     ++w.run.blocks;
@@ -325,9 +361,9 @@ void plan_intermediate(const Writer& w, const Simulator& a, const Simulator* b, 
 void plan_offset(const Simulator& a, const Simulator* b, Plan& plan) {
     const Command& command = a.command;
     long l = 0, p = 0;
-    whole_number(command.of('L'), l);
-    whole_number(command.of('P'), p);
-    if (l != 2) return;
+    if (!command.has('L') || !command.has('P') || !whole_number(command.of('L'), l) ||
+        !whole_number(command.of('P'), p) || l != 2 || p < 1 || p > 6)
+        return;
     for (int axis = 0; axis < kAxes; ++axis) {
         if (!command.names(axis)) continue;
         Target& t = add_target(plan, b, axis, command.axis[axis]);
@@ -399,9 +435,9 @@ void write_cycle_block(Writer& w, const Simulator& a) {
     if (!incremental(a.modal)) {
         // In G90 a repeat drills the same place again: kept as written.
         base_edits(w, a);
+        keep_cycle_words(w, a);
         write_edited(w, a);
         w.cycle_form = Writer::CycleForm::AsWritten;
-        w.out_levels_known = false;
         return;
     }
     w.cycle_form = Writer::CycleForm::Expanded;
@@ -414,26 +450,13 @@ void write_cycle_block(Writer& w, const Simulator& a) {
         absolute_mode_edits(w, a);
         drop_word(w, a, 'X');
         drop_word(w, a, 'Y');
-        double r = (job.r_level[0] - a.origin[0].v[AxisZ]) / unit;
-        double z = (job.bottom[0] - a.origin[0].v[AxisZ]) / unit;
-        if (command.has('R')) {
-            replace_word(w, a, 'R', r);
-        } else {
-            add_word(w.edits, 'R', r);
-        }
-        if (command.has('Z')) {
-            replace_word(w, a, 'Z', z);
-        } else {
-            add_word(w.edits, 'Z', z);
-        }
+        absolute_cycle_words(w, a, (job.r_level[0] - a.origin[0].v[AxisZ]) / unit,
+                             (job.bottom[0] - a.origin[0].v[AxisZ]) / unit);
         write_edited(w, a);
-        w.out_levels_known = true;
-        w.out_r = r;
-        w.out_z = z;
         return;
     }
     // The holes are written as they are made.
-    if (job.holes_left > 1) {
+    if (job.holes_left > 1 && (command.has('X') || command.has('Y'))) {
         char text[96];
         std::snprintf(text, sizeof text, "its %ld holes are written one block each", job.holes_left);
         note(w, a, a.line.number, text);
@@ -546,6 +569,20 @@ void note_dimension_words(Writer& w, const Block& block) {
     }
 }
 
+// Writes the block's O word on a line of its own, and leaves it out of
+// the block.
+void write_program_number(Writer& w, const Simulator& a) {
+    const ExpandOptions& options = *w.setup.options;
+    long number = 0;
+    whole_number(a.command.of('O'), number);
+    if (options.program_number >= 0) number = options.program_number;
+    char text[32];
+    int n = std::snprintf(text, sizeof text, "O%ld", number);
+    write_line(w, a, text, static_cast<std::size_t>(n));
+    w.program_number_written = true;
+    w.drop_program_number = true;
+}
+
 void write_start_comment(Writer& w, const Simulator& a) {
     char text[256];
     std::size_t n = static_cast<std::size_t>(std::snprintf(text, sizeof text, "(START"));
@@ -578,6 +615,9 @@ void remember_position(Writer& w, const Simulator& a, const Simulator* b) {
 }
 
 void on_block(Writer& w, const Simulator& a, const Simulator* b) {
+    // A block that stopped the run is not written: the Stop event follows.
+    if (a.state == RunState::Stopped) return;
+    w.drop_program_number = false;
     switch (a.fate) {
         case BlockFate::Percent:
             if (w.lines_written == 0) {
@@ -609,11 +649,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
         // One run, not a switch at every block: it goes on while an axis is
         // unknown, and while the block itself could not be written absolute.
         if (!all_known(w, a) || plan.form == Form::Run) {
-            write_as_original(w, a);
-            if (plan.kind == BlockKind::Cycle) {
-                w.cycle_form = Writer::CycleForm::AsWritten;
-                w.out_levels_known = false;
-            }
+            write_as_original(w, a, plan.kind == BlockKind::Cycle);
             follow_known_axes(w, a);
             return;
         }
@@ -624,12 +660,11 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
         return;
     }
     if (plan.form == Form::Run) {
+        // The program's number stays on the first block: an O word after
+        // one ends the program.
+        if (a.command.has('O') && a.block_depth == 0) write_program_number(w, a);
         open_run(w, a, plan.why);
-        write_as_original(w, a);
-        if (plan.kind == BlockKind::Cycle) {
-            w.cycle_form = Writer::CycleForm::AsWritten;
-            w.out_levels_known = false;
-        }
+        write_as_original(w, a, plan.kind == BlockKind::Cycle);
     } else {
         write_planned(w, a, plan);
     }
@@ -679,40 +714,35 @@ void on_hole(Writer& w, const Simulator& a, const Motion& hole) {
     for (int i = 0; i < 2; ++i) at[i] = (hole.end[0].v[i] - hole.origin[0].v[i]) / unit;
     double r = (hole.r_level[0] - hole.origin[0].v[AxisZ]) / unit;
     double z = (hole.bottom[0] - hole.origin[0].v[AxisZ]) / unit;
-    bool levels_kept = w.out_levels_known && same(w.out_r, r) && same(w.out_z, z);
+    // A repeat steps the axes the block names; one that names neither X
+    // nor Y drills the same place again, as a repeat in G90 does: its K
+    // or L is kept.
+    bool steps = command.has('X') || command.has('Y');
     if (hole.repeat == 1) {
         base_edits(w, a);
         absolute_mode_edits(w, a);
         replace_word(w, a, 'X', at[0]);
         replace_word(w, a, 'Y', at[1]);
-        drop_word(w, a, 'K');
-        drop_word(w, a, 'L');
-        if (command.has('R')) {
-            replace_word(w, a, 'R', r);
-        } else if (!levels_kept) {
-            add_word(w.edits, 'R', r);
+        if (steps) {
+            drop_word(w, a, 'K');
+            drop_word(w, a, 'L');
         }
-        if (command.has('Z')) {
-            replace_word(w, a, 'Z', z);
-        } else if (!levels_kept) {
-            add_word(w.edits, 'Z', z);
-        }
+        absolute_cycle_words(w, a, r, z);
         write_edited(w, a);
-    } else {
-        // A repeat: the next hole's place, in the absolute program.
+    } else if (steps) {
+        // The next hole's place, in the absolute program: the axes the
+        // block steps, and only those, since the others may be unknown.
         char text[128];
         std::size_t n = 0;
         for (int i = 0; i < 2; ++i) {
+            if (!command.has(i == 0 ? 'X' : 'Y')) continue;
+            if (n > 0) text[n++] = ' ';
             text[n++] = i == 0 ? 'X' : 'Y';
             n += format_value(text + n, at[i], decimals_of(w, a));
-            text[n++] = ' ';
         }
-        write_line(w, a, text, n - 1);
+        write_line(w, a, text, n);
         ++w.holes_as_blocks;
     }
-    w.out_levels_known = true;
-    w.out_r = r;
-    w.out_z = z;
 }
 
 }  // namespace

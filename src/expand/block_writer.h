@@ -45,6 +45,7 @@ struct Writer {
     bool tape = false;            // the program begins with "%"
     bool closing_percent = false;
     bool program_number_written = false;
+    bool drop_program_number = false;  // the O word was written on a line of its own
     bool start_written = false;
     IncrementalRun run;
     // Why each axis became unknown, for the report.
@@ -56,9 +57,12 @@ struct Writer {
     machine::Point before_b;
     // The canned cycle as the output's control keeps it.
     enum class CycleForm : unsigned char { None, Expanded, AsWritten } cycle_form = CycleForm::None;
-    bool out_levels_known = false;
-    double out_r = 0.0;  // the R and Z the output's control keeps, in the program's unit
-    double out_z = 0.0;
+    struct KeptWord {
+        bool known = false;  // the output has given the word since the program began
+        double value = 0.0;  // in the program's unit
+    };
+    KeptWord out_r;  // the R and Z the output's control keeps
+    KeptWord out_z;
     // The call words of each call under way, for the comment lines.
     char call_words[machine::kMaxCallDepth][96] = {};
     long noted_call_line = 0;

@@ -11,6 +11,7 @@ namespace {
 constexpr long long kPowersOfTen[] = {1,        10,        100,        1000,        10000,        100000,       1000000,
                                       10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000};
 constexpr int kMostDecimals = 12;
+constexpr int kMostExactDecimals = 6;  // a millionth of a millimetre or an inch
 
 void put(LineText& out, const char* text, std::size_t n) {
     if (n > kLineCapacity - out.length) n = kLineCapacity - out.length;
@@ -27,6 +28,15 @@ bool is_space(char c) {
 std::size_t format_value(char* out, double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > kMostDecimals) decimals = kMostDecimals;
+    // The values written are sums of numbers with at most these decimals:
+    // they lie next to a whole count of the last decimal, never halfway.
+    // One that lies between (a unit changed in the middle of the program)
+    // gets more decimals, so that nothing of it is lost.
+    while (decimals < kMostExactDecimals) {
+        double scaled = std::fabs(value) * static_cast<double>(kPowersOfTen[decimals]);
+        if (!(scaled < 9.0e15) || std::fabs(scaled - std::nearbyint(scaled)) <= 1e-6) break;
+        ++decimals;
+    }
     long long scale = kPowersOfTen[decimals];
     double scaled = std::fabs(value) * static_cast<double>(scale);
     if (!(scaled < 9.0e17)) {
@@ -34,8 +44,6 @@ std::size_t format_value(char* out, double value, int decimals) {
         int n = std::snprintf(out, 40, "%.*f", decimals, value);
         return n > 0 && n < 40 ? static_cast<std::size_t>(n) : 0;
     }
-    // The values written are sums of numbers with at most these decimals:
-    // they lie next to a whole count of the last decimal, never halfway.
     long long count = std::llround(scaled);
     std::size_t n = 0;
     if (count != 0 && value < 0.0) out[n++] = '-';

@@ -37,8 +37,9 @@ struct BlockEdits {
     std::size_t added_length = 0;
 };
 
-// Writes value with decimals digits after the point, rounded to nearest;
-// the point form (10.) when every written decimal is 0, and no "-0".
+// Writes value with decimals digits after the point, or up to six where it
+// lies between their steps, rounded to nearest; the point form (10.) when
+// every written decimal is 0, and no "-0".
 // Returns the characters written (at most 40).
 std::size_t format_value(char* out, double value, int decimals);
 

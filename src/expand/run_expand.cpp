@@ -21,18 +21,6 @@ namespace {
 // depends on the start. Numbers far from any a program holds.
 constexpr double kOtherStart[3] = {137.3113, 211.4717, 91.7319};
 
-struct Files {
-    std::FILE* original = nullptr;
-    std::FILE* original_again = nullptr;  // read by the second start
-    PendingOutput output;
-
-    ~Files() {
-        if (original != nullptr) std::fclose(original);
-        if (original_again != nullptr) std::fclose(original_again);
-        discard_output(output);
-    }
-};
-
 long long size_of(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) return 0;
     long long size = std::ftell(file);
@@ -88,7 +76,7 @@ struct Pass {
 
 // Simulates the original and writes the expansion. Returns the exit
 // status so far: 0 to go on to the proof, 2 refused (reported).
-int write_expansion(const ExpandOptions& options, Files& files, Pass& pass, std::FILE* out) {
+int write_expansion(const ExpandOptions& options, const ExpandFiles& files, Pass& pass, std::FILE* out) {
     SimulationSetup setup;
     setup.name = options.original;
     setup.give_blocks = true;
@@ -105,7 +93,7 @@ int write_expansion(const ExpandOptions& options, Files& files, Pass& pass, std:
     }
     WriterSetup writer_setup;
     writer_setup.options = &options;
-    writer_setup.out = files.output.file;
+    writer_setup.out = files.output;
     writer_setup.report = out;
     begin_writer(pass.writer, writer_setup);
     Simulator& a = *pass.a;
@@ -171,10 +159,10 @@ CompareResult prove_once(const ExpandOptions& options, std::FILE* original, std:
     return compare_motions(motion_source(*simulated), motion_source(*written), compare);
 }
 
-void write_summary(const ExpandOptions& options, const Pass& pass, const CompareResult& proof, long long bytes,
-                   long blocks, std::FILE* out) {
-    const Writer& w = pass.writer;
-    const Simulator& a = *pass.a;
+}  // namespace
+
+void write_summary(const ExpandOptions& options, const ExpandSummary& summary, std::FILE* out) {
+    const ExpandSummary& w = summary;
     if (w.skipped_blocks > 0)
         std::fprintf(out, "%s: note: with --block-delete on, %ld block%s that begin%s with \"/\" %s left out\n",
                      options.original, w.skipped_blocks, w.skipped_blocks == 1 ? "" : "s",
@@ -187,11 +175,11 @@ void write_summary(const ExpandOptions& options, const Pass& pass, const Compare
     std::fprintf(out, "%s: ", options.output);
     write_count(out, w.lines_written);
     std::fprintf(out, w.lines_written == 1 ? " block (" : " blocks (");
-    write_count(out, bytes);
+    write_count(out, w.bytes);
     std::fprintf(out, " bytes) written from ");
-    write_count(out, blocks);
+    write_count(out, w.original_blocks);
     std::fprintf(out, " blocks of %s", options.original);
-    if (a.start_applied && options.start.given) {
+    if (w.start_applied && options.start.given) {
         std::fprintf(out, "; start");
         for (int axis = 0; axis < 3; ++axis) {
             // As few decimals as give the number back, as it was typed.
@@ -205,14 +193,14 @@ void write_summary(const ExpandOptions& options, const Pass& pass, const Compare
             }
             std::fprintf(out, " %c%s", kAxisLetters[axis], number);
         }
-    } else if (a.mode_line != 0 && !a.start_applied) {
-        std::fprintf(out, "; start set by G92 at line %ld", a.mode_line);
+    } else if (w.mode_line != 0 && !w.start_applied) {
+        std::fprintf(out, "; start set by G92 at line %ld", w.mode_line);
     }
     std::fprintf(out, "; the same toolpath (");
-    write_count(out, proof.moves);
-    std::fprintf(out, proof.moves == 1 ? " move, " : " moves, ");
-    write_count(out, proof.holes);
-    std::fprintf(out, proof.holes == 1 ? " hole)" : " holes)");
+    write_count(out, w.moves);
+    std::fprintf(out, w.moves == 1 ? " move, " : " moves, ");
+    write_count(out, w.holes);
+    std::fprintf(out, w.holes == 1 ? " hole)" : " holes)");
     std::fprintf(out, " under both sets of machine data");
     if (w.slashed_blocks > 0) std::fprintf(out, " and both block delete settings");
     if (w.blocks_incremental > 0) {
@@ -221,45 +209,19 @@ void write_summary(const ExpandOptions& options, const Pass& pass, const Compare
     std::fprintf(out, "\n");
 }
 
-}  // namespace
-
-int run_expand(const ExpandOptions& options, std::FILE* out) {
-    OutputRefusal refusal = check_output_target(options.output, options.original);
-    if (refusal != OutputRefusal::None) {
-        std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", options.output, refusal_text(refusal));
-        return 2;
-    }
-    Files files;
-    files.original = open_file_to_read(options.original);
-    if (!options.start.given) files.original_again = open_file_to_read(options.original);
-    if (files.original == nullptr || (!options.start.given && files.original_again == nullptr)) {
-        std::fprintf(out, "ncabs-expand: cannot open %s\n", options.original);
-        return 2;
-    }
-    refusal = create_pending_output(options.output, options.original, files.output);
-    if (refusal != OutputRefusal::None) {
-        std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", options.output, refusal_text(refusal));
-        return 2;
-    }
-    std::setvbuf(files.output.file, nullptr, _IOFBF, 1 << 18);
-
+int expand_streams(const ExpandOptions& options, const ExpandFiles& files, ExpandSummary& summary, std::FILE* out) {
     auto pass = std::make_unique<Pass>();
     long long original_size = size_of(files.original);
     pass->step_limit = options.step_limit > 0 ? options.step_limit : step_limit_for(original_size);
     int status = write_expansion(options, files, *pass, out);
     if (status != 0) return status;
-    if (!close_pending_output(files.output)) {
+    if (std::fflush(files.output) != 0 || std::ferror(files.output) != 0) {
         std::fprintf(out, "ncabs-expand: %s cannot be written; nothing written\n", options.output);
         return 2;
     }
 
     // The proof: both programs simulated again and compared.
-    std::FILE* written = open_file_to_read(files.output.temporary);
-    if (written == nullptr) {
-        std::fprintf(out, "ncabs-expand: %s cannot be read back; nothing written\n", options.output);
-        return 2;
-    }
-    long long written_size = size_of(written);
+    long long written_size = size_of(files.output);
     long long step_limit = options.step_limit > 0 ? options.step_limit : step_limit_for(written_size);
     ProofReport report;
     report.out = out;
@@ -267,17 +229,16 @@ int run_expand(const ExpandOptions& options, std::FILE* out) {
     report.output_name = options.output;
     report.tolerance = options.tolerance;
     bool switch_on = options.block_delete_given && options.block_delete_on;
-    CompareResult proof = prove_once(options, files.original, written, switch_on, false, step_limit, report);
+    CompareResult proof = prove_once(options, files.original, files.output, switch_on, false, step_limit, report);
     bool complete = proof.complete;
     // "/" blocks kept in the output mean the same under either setting:
     // that is proven too.
     if (complete && report.findings == 0 && pass->writer.slashed_blocks > 0) {
-        std::fseek(written, 0, SEEK_SET);
+        std::fseek(files.output, 0, SEEK_SET);
         report.setting = ", with the block delete switch on";
-        CompareResult on = prove_once(options, files.original, written, true, true, step_limit, report);
+        CompareResult on = prove_once(options, files.original, files.output, true, true, step_limit, report);
         complete = on.complete;
     }
-    std::fclose(written);
     if (report.findings > 0) {
         std::fprintf(out, "%s: %ld difference%s found by the proof; %s was not written\n", options.original,
                      report.findings, report.findings == 1 ? "" : "s", options.output);
@@ -288,13 +249,56 @@ int run_expand(const ExpandOptions& options, std::FILE* out) {
                      options.original, options.output);
         return 2;
     }
-    long blocks = count_blocks(files.original);
-    if (!publish_output(files.output)) {
-        std::fprintf(out, "ncabs-expand: %s cannot be replaced; nothing written\n", options.output);
+    const Writer& w = pass->writer;
+    summary.lines_written = w.lines_written;
+    summary.bytes = written_size;
+    summary.original_blocks = count_blocks(files.original);
+    summary.start_applied = pass->a->start_applied;
+    summary.mode_line = pass->a->mode_line;
+    summary.moves = proof.moves;
+    summary.holes = proof.holes;
+    summary.blocks_incremental = w.blocks_incremental;
+    summary.skipped_blocks = w.skipped_blocks;
+    summary.unslashed_blocks = w.unslashed_blocks;
+    summary.slashed_blocks = w.slashed_blocks;
+    return 0;
+}
+
+int run_expand(const ExpandOptions& options, std::FILE* out) {
+    OutputRefusal refusal = check_output_target(options.output, options.original);
+    if (refusal != OutputRefusal::None) {
+        std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", options.output, refusal_text(refusal));
         return 2;
     }
-    write_summary(options, *pass, proof, written_size, blocks, out);
-    return 0;
+    ExpandFiles files;
+    files.original = open_file_to_read(options.original);
+    if (!options.start.given) files.original_again = open_file_to_read(options.original);
+    if (files.original == nullptr || (!options.start.given && files.original_again == nullptr)) {
+        if (files.original != nullptr) std::fclose(files.original);
+        if (files.original_again != nullptr) std::fclose(files.original_again);
+        std::fprintf(out, "ncabs-expand: cannot open %s\n", options.original);
+        return 2;
+    }
+    PendingOutput pending;
+    refusal = create_pending_output(options.output, options.original, pending);
+    int status = 2;
+    ExpandSummary summary;
+    if (refusal != OutputRefusal::None) {
+        std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", options.output, refusal_text(refusal));
+    } else {
+        std::setvbuf(pending.file, nullptr, _IOFBF, 1 << 18);
+        files.output = pending.file;
+        status = expand_streams(options, files, summary, out);
+        if (status == 0 && !publish_output(pending)) {
+            std::fprintf(out, "ncabs-expand: %s cannot be replaced; nothing written\n", options.output);
+            status = 2;
+        }
+    }
+    discard_output(pending);
+    std::fclose(files.original);
+    if (files.original_again != nullptr) std::fclose(files.original_again);
+    if (status == 0) write_summary(options, summary, out);
+    return status;
 }
 
 }  // namespace ncabs::expand

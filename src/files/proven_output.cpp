@@ -82,27 +82,27 @@ void disarm() {
 std::FILE* create_exclusively(const std::filesystem::path& path, bool& exists) {
     exists = false;
 #ifdef _WIN32
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
         return nullptr;
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
     if (fd == -1) {
         CloseHandle(handle);
         DeleteFileW(path.c_str());
         return nullptr;
     }
 #else
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd == -1) {
         exists = errno == EEXIST;
         return nullptr;
     }
 #endif
-    std::FILE* file = fdopen(fd, "wb");
+    std::FILE* file = fdopen(fd, "w+b");
     if (file == nullptr) {
 #ifdef _WIN32
         _close(fd);
@@ -193,16 +193,11 @@ OutputRefusal create_pending_output(const std::string& target, const std::string
     return OutputRefusal::CannotCreate;
 }
 
-bool close_pending_output(PendingOutput& pending) {
-    if (pending.file == nullptr) return true;
-    bool ok = std::fflush(pending.file) == 0 && std::ferror(pending.file) == 0;
-    if (std::fclose(pending.file) != 0) ok = false;
-    pending.file = nullptr;
-    return ok;
-}
-
 bool publish_output(PendingOutput& pending) {
-    if (!close_pending_output(pending)) {
+    bool closed = pending.file != nullptr && std::ferror(pending.file) == 0;
+    if (pending.file != nullptr && std::fclose(pending.file) != 0) closed = false;
+    pending.file = nullptr;
+    if (!closed) {
         discard_output(pending);
         return false;
     }

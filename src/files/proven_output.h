@@ -33,17 +33,14 @@ inline constexpr const char* kTemporaryPrefix = ".ncabs-expand-";
 OutputRefusal check_output_target(const std::string& target, const std::string& input);
 
 // Creates the temporary file for target, exclusively, and opens it for
-// writing in binary; checks that it is not the input. The temporary file
+// writing and reading back in binary; checks that it is not the input. The temporary file
 // is removed if the run is interrupted (Ctrl-C, SIGTERM, a closed
 // terminal) before publish_output() or discard_output().
 OutputRefusal create_pending_output(const std::string& target, const std::string& input, PendingOutput& pending);
 
-// Closes the temporary file, to be read back before it is published.
-// Returns false when the writes or the close failed.
-bool close_pending_output(PendingOutput& pending);
-
-// Replaces the target with the closed temporary file in one step. Returns
-// false, and removes the temporary file, when that fails.
+// Closes the temporary file and replaces the target with it in one step.
+// Returns false, and removes the temporary file, when a write, the close or
+// the rename failed.
 bool publish_output(PendingOutput& pending);
 
 // Closes and removes the temporary file; the target is untouched.
