@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "expand/flat_holes.h"
+
 namespace ncabs::expand {
 
 using namespace machine;
@@ -83,6 +85,18 @@ void write_text(Writer& w, const Simulator& a, const char* text) {
 }
 
 void write_edited(Writer& w, const Simulator& a) {
+    // After holes written as plain moves, the output's G00 or G01 may not
+    // be the original's: the first move after them says which.
+    const Command& command = a.command;
+    if (w.motion_code_owed && a.fate == BlockFate::Executed && has_axis_words(command) &&
+        command.in(ModalGroup::NonModal) == GCode::None && a.modal.cycle.code == GCode::None) {
+        if (command.in(ModalGroup::Motion) == GCode::None && w.edits.prefix_length == 0) {
+            char code[8];
+            int n = std::snprintf(code, sizeof code, "G%02d", g_number(a.modal.motion));
+            set_prefix(w.edits, code, static_cast<std::size_t>(n));
+        }
+        w.motion_code_owed = false;
+    }
     edit_line(a.line, a.block, w.edits, w.line);
     if (w.line.length > 0) write_line(w, a, w.line.text, w.line.length);
 }
@@ -98,6 +112,14 @@ bool is_g91(const Word& word) {
     ModalGroup group = ModalGroup::NonModal;
     StopReason reason = StopReason::None;
     return g_code_of(word.number, group, reason) == GCode::G91;  // G91, G91. and G91.0 alike
+}
+
+// Whether a G word is of the canned cycles or their return level.
+bool is_cycle_word(const Word& word) {
+    ModalGroup group = ModalGroup::NonModal;
+    StopReason reason = StopReason::None;
+    g_code_of(word.number, group, reason);
+    return group == ModalGroup::Cycle || group == ModalGroup::ReturnLevel;
 }
 
 // The edits of the block as the original has it: N dropped in a
@@ -123,6 +145,8 @@ void base_edits(Writer& w, const Simulator& a) {
         if (word.letter == 'M' && whole && (code == 98 || code == 97 || code == 99)) edit.fate = WordFate::Drop;
         if (call && (word.letter == 'P' || word.letter == 'L')) edit.fate = WordFate::Drop;
         if (word.letter == 'O' && w.drop_program_number) edit.fate = WordFate::Drop;
+        // A flat program knows no canned cycle, G80, G98 or G99.
+        if (options.flat && word.letter == 'G' && is_cycle_word(word)) edit.fate = WordFate::Drop;
         if (word.letter == 'O' && a.block_depth == 0 && options.program_number >= 0 && !w.program_number_written) {
             edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
             w.program_number_written = true;
@@ -227,14 +251,20 @@ void absolute_cycle_words(Writer& w, const Simulator& a, double r, double z) {
     set_level(w, a, 'Z', w.out_z, z, true);
 }
 
+void start_flat_cycle(Writer& w, const Simulator& a, bool in_run);
+
 // The block as the original has it, inside a run.
 void write_as_original(Writer& w, const Simulator& a, bool holes) {
-    base_edits(w, a);
-    if (holes) {
-        keep_cycle_words(w, a);
-        w.cycle_form = Writer::CycleForm::AsWritten;
+    if (holes && w.setup.options->flat) {
+        start_flat_cycle(w, a, true);
+    } else {
+        base_edits(w, a);
+        if (holes) {
+            keep_cycle_words(w, a);
+            w.cycle_form = Writer::CycleForm::AsWritten;
+        }
+        write_edited(w, a);
     }
-    write_edited(w, a);
     ++w.blocks_incremental;
     ++w.run.blocks;
     w.run.last_line = a.line.number;
@@ -430,8 +460,126 @@ void write_absolute(Writer& w, const Simulator& a, const Plan& plan) {
     write_edited(w, a);
 }
 
+// --- Flat holes ---------------------------------------------------------------
+
+// The cycle block's words that stay with its first move: all but the
+// cycle, its return level, its place and levels, its repeats and the
+// distance mode (the moves say theirs).
+void flat_block_edits(Writer& w, const Simulator& a) {
+    base_edits(w, a);
+    for (int i = 0; i < a.block.count; ++i) {
+        const Word& word = a.block.words[i];
+        bool distance = is_g91(word) || (word.letter == 'G' && !word.number.point && word.number.digits == 90);
+        if (std::strchr("XYZRQPKL", word.letter) != nullptr || distance) w.edits.word[i].fate = WordFate::Drop;
+    }
+}
+
+// The holes of the cycle block are written as plain moves as they are
+// made; a cycle that needs the spindle cannot be.
+void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
+    GCode cycle = a.modal.cycle.code;
+    if (!is_flat_cycle(cycle)) {
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "G%d needs the spindle (tapping, a spindle stop or an oriented shift) and cannot be written "
+                      "as plain moves; --flat writes G73, G81, G82, G83, G85 and G89",
+                      g_number(cycle));
+        refuse(w, a, a.line.number, message);
+        return;
+    }
+    w.cycle_form = in_run ? Writer::CycleForm::FlatIncremental : Writer::CycleForm::Flat;
+    w.flat_words_pending = true;
+    long holes = a.holes.holes_left;
+    if (holes == 0) {
+        // K0 drills nothing: its other words as a block of their own.
+        flat_block_edits(w, a);
+        write_edited(w, a);
+        w.flat_words_pending = false;
+        return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "its %ld hole%s written as plain moves", holes, holes == 1 ? " is" : "s are");
+    note(w, a, a.line.number, text);
+}
+
+struct FlatLine {
+    Writer* w;
+    const Simulator* a;
+    bool in_run;                // written in the original's distance mode, each line saying it
+    bool incremental;           // and that mode is G91: the lines are steps
+    double last[kDataSets][3];  // where the output's tool is after the lines written
+};
+
+void write_flat_move(void* context, const HoleMove& move) {
+    FlatLine& f = *static_cast<FlatLine*>(context);
+    Writer& w = *f.w;
+    const Simulator& a = *f.a;
+    char text[200];
+    std::size_t n = 0;
+    if (move.kind == HoleMove::Kind::Dwell) {
+        n = static_cast<std::size_t>(std::snprintf(text, sizeof text, "G04 P"));
+        n += format_value(text + n, move.seconds, 0);
+    } else {
+        if (f.in_run)
+            n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, f.incremental ? "G91 " : "G90 "));
+        n += static_cast<std::size_t>(
+            std::snprintf(text + n, sizeof text - n, move.kind == HoleMove::Kind::Rapid ? "G00" : "G01"));
+        for (int i = 0; i < 3; ++i) {
+            double step[kDataSets];
+            for (int set = 0; set < kDataSets; ++set) step[set] = move.at[set][i] - f.last[set][i];
+            if (std::fabs(step[0]) <= 1e-9 && std::fabs(step[1]) <= 1e-9) continue;
+            // Absolute outside a run, a step inside one: either way the
+            // same under both sets of machine data, as planned.
+            double value = f.incremental ? step[0] : move.at[0][i];
+            if (f.incremental ? !same(step[0], step[1]) : !same(move.at[0][i], move.at[1][i])) {
+                refuse(w, a, a.line.number, "a hole whose moves depend on the machine data cannot be written flat");
+                return;
+            }
+            text[n++] = ' ';
+            text[n++] = kAxisLetters[i];
+            n += format_value(text + n, value, decimals_of(w, a));
+        }
+        for (int set = 0; set < kDataSets; ++set)
+            for (int i = 0; i < 3; ++i) f.last[set][i] = move.at[set][i];
+        w.motion_code_owed = true;
+    }
+    if (w.flat_words_pending && move.kind != HoleMove::Kind::Dwell) {
+        // The first move carries the cycle block's other words (F, M...).
+        flat_block_edits(w, a);
+        set_prefix(w.edits, text, n);
+        bool owed = w.motion_code_owed;
+        w.motion_code_owed = false;
+        edit_line(a.line, a.block, w.edits, w.line);
+        write_line(w, a, w.line.text, w.line.length);
+        w.motion_code_owed = owed;
+        w.flat_words_pending = false;
+        return;
+    }
+    write_line(w, a, text, n);
+}
+
+void write_flat_hole(Writer& w, const Simulator& a, const Motion& hole) {
+    bool in_run = w.cycle_form == Writer::CycleForm::FlatIncremental;
+    FlatLine f{&w, &a, in_run, in_run && incremental(a.modal), {}};
+    double from[kDataSets][3];
+    for (int set = 0; set < kDataSets; ++set)
+        for (int i = 0; i < 3; ++i)
+            f.last[set][i] = from[set][i] = (w.before[set].v[i] - hole.origin[set].v[i]) / hole.unit;
+    hole_moves(hole, from, write_flat_move, &f);
+    if (w.flat_words_pending) {
+        flat_block_edits(w, a);
+        write_edited(w, a);
+        w.flat_words_pending = false;
+    }
+    ++w.flat_holes;
+}
+
 void write_cycle_block(Writer& w, const Simulator& a) {
     const Command& command = a.command;
+    if (w.setup.options->flat) {
+        start_flat_cycle(w, a, false);
+        return;
+    }
     if (!incremental(a.modal)) {
         // In G90 a repeat drills the same place again: kept as written.
         base_edits(w, a);
@@ -463,6 +611,28 @@ void write_cycle_block(Writer& w, const Simulator& a) {
     }
 }
 
+// A dwell in a flat program: G04 P with the time in seconds and a point,
+// as grbl and LinuxCNC read it (a Fanuc control reads P in milliseconds).
+void flat_dwell_edits(Writer& w, const Simulator& a) {
+    const Command& command = a.command;
+    char letter = command.has('P') ? 'P' : command.has('X') ? 'X' : command.has('U') ? 'U' : 0;
+    if (letter == 0) return;
+    const WordNumber& time = command.of(letter);
+    double seconds =
+        letter == 'P' && !time.point ? static_cast<double>(time.digits) / 1000.0 : number_value(time, 1000.0);
+    for (int i = 0; i < a.block.count; ++i) {
+        if (a.block.words[i].letter != letter) continue;
+        w.edits.word[i] = {WordFate::Replace, 'P', seconds, false};
+        break;
+    }
+    // As few decimals as the time needs, but always its point.
+    int decimals = 0;
+    while (decimals < 3 &&
+           std::fabs(seconds * std::pow(10.0, decimals) - std::nearbyint(seconds * std::pow(10.0, decimals))) > 1e-9)
+        ++decimals;
+    w.edits.decimals = decimals;
+}
+
 void write_planned(Writer& w, const Simulator& a, const Plan& plan) {
     switch (plan.kind) {
         case BlockKind::Cycle:
@@ -492,6 +662,7 @@ void write_planned(Writer& w, const Simulator& a, const Plan& plan) {
     // coordinates or sets coordinates: its words as written.
     base_edits(w, a);
     absolute_mode_edits(w, a);
+    if (w.setup.options->flat && a.command.in(ModalGroup::NonModal) == GCode::G04) flat_dwell_edits(w, a);
     write_edited(w, a);
 }
 
@@ -707,6 +878,10 @@ void on_call(Writer& w, const Simulator& a) {
 }
 
 void on_hole(Writer& w, const Simulator& a, const Motion& hole) {
+    if (w.cycle_form == Writer::CycleForm::Flat || w.cycle_form == Writer::CycleForm::FlatIncremental) {
+        write_flat_hole(w, a, hole);
+        return;
+    }
     if (w.cycle_form != Writer::CycleForm::Expanded) return;
     const Command& command = a.command;
     double unit = hole.unit;

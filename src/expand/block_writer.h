@@ -56,7 +56,19 @@ struct Writer {
     machine::Point before[machine::kDataSets];
     machine::Point before_b;
     // The canned cycle as the output's control keeps it.
-    enum class CycleForm : unsigned char { None, Expanded, AsWritten } cycle_form = CycleForm::None;
+    // How the holes of the cycle block under way are written: as cycle
+    // blocks, expanded or as written, or (--flat) as plain moves, absolute
+    // or in a run.
+    enum class CycleForm : unsigned char {
+        None,
+        Expanded,
+        AsWritten,
+        Flat,
+        FlatIncremental
+    } cycle_form = CycleForm::None;
+    bool flat_words_pending = false;  // the cycle block's other words still to go on a move
+    bool motion_code_owed = false;    // plain moves of holes changed the output's G00 or G01
+    long flat_holes = 0;              // holes written as plain moves
     struct KeptWord {
         bool known = false;  // the output has given the word since the program began
         double value = 0.0;  // in the program's unit

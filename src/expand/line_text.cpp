@@ -33,10 +33,17 @@ std::size_t format_value(char* out, double value, int decimals) {
     // One that lies between (a unit changed in the middle of the program)
     // gets more decimals, so that nothing of it is lost.
     while (decimals < kMostExactDecimals) {
+        // Past fourteen digits a double holds no more, and a control reads
+        // none: a number that long is written as it is.
         double scaled = std::fabs(value) * static_cast<double>(kPowersOfTen[decimals]);
-        if (!(scaled < 9.0e15) || std::fabs(scaled - std::nearbyint(scaled)) <= 1e-6) break;
+        if (!(scaled < 1.0e13) || std::fabs(scaled - std::nearbyint(scaled)) <= 1e-6) break;
         ++decimals;
     }
+    // A double holds fifteen digits: decimals beyond them are noise, and a
+    // control reads no number that long.
+    int whole_digits = 0;
+    for (double whole = std::fabs(value); whole >= 1.0 && whole_digits < 20; whole /= 10.0) ++whole_digits;
+    if (decimals > 15 - whole_digits) decimals = whole_digits >= 15 ? 0 : 15 - whole_digits;
     long long scale = kPowersOfTen[decimals];
     double scaled = std::fabs(value) * static_cast<double>(scale);
     if (!(scaled < 9.0e17)) {
@@ -74,11 +81,18 @@ void add_word(BlockEdits& edits, char letter, double value) {
     edits.added_length += format_value(edits.added + edits.added_length, value, edits.decimals);
 }
 
+void set_prefix(BlockEdits& edits, const char* text, std::size_t length) {
+    if (length > sizeof edits.prefix) length = sizeof edits.prefix;
+    std::memcpy(edits.prefix, text, length);
+    edits.prefix_length = length;
+}
+
 void clear_edits(BlockEdits& edits, int count, int decimals) {
     for (int i = 0; i < count; ++i) edits.word[i] = WordEdit{};
     edits.decimals = decimals;
     edits.drop_slash = false;
     edits.added_length = 0;
+    edits.prefix_length = 0;
 }
 
 void edit_line(const machine::ProgramLine& line, const machine::Block& block, const BlockEdits& edits, LineText& out) {
@@ -95,11 +109,21 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
     // The added words go after the block's last word, before a comment
     // that may follow it.
     std::size_t add_at = block.count > 0 ? static_cast<std::size_t>(block.words[block.count - 1].end) : length;
+    // The prefix goes before the first word that is no N word.
+    int prefix_before = 0;
+    while (prefix_before < block.count && block.words[prefix_before].letter == 'N') ++prefix_before;
+    bool prefix_put = edits.prefix_length == 0;
     for (int i = 0; i < block.count; ++i) {
         const machine::Word& word = block.words[i];
         std::size_t begin = static_cast<std::size_t>(word.begin);
         std::size_t end = static_cast<std::size_t>(word.end);
         if (begin > at) put(out, text + at, begin - at);
+        if (!prefix_put && i == prefix_before) {
+            put(out, edits.prefix, edits.prefix_length);
+            put(out, " ", 1);
+            prefix_put = true;
+            edited = true;
+        }
         const WordEdit& edit = edits.word[i];
         if (edit.fate == WordFate::Keep) {
             put(out, text + begin, end - begin);
@@ -124,6 +148,14 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
             put(out, edits.added, edits.added_length);
             if (at < length && !is_space(text[at])) put(out, " ", 1);
         }
+    }
+    if (!prefix_put) {
+        // No word but N words: after them.
+        while (out.length > 0 && is_space(out.text[out.length - 1])) --out.length;
+        if (out.length > 0) put(out, " ", 1);
+        put(out, edits.prefix, edits.prefix_length);
+        if (at < length && !is_space(text[at])) put(out, " ", 1);
+        edited = true;
     }
     if (at < length) put(out, text + at, length - at);
     if (block.count == 0 && edits.added_length > 0) put(out, edits.added, edits.added_length);

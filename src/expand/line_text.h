@@ -35,6 +35,8 @@ struct BlockEdits {
     bool drop_slash = false;  // the block delete "/" is left out
     char added[256] = {};     // words added at the end of the block ("R2.000 Z-5.000")
     std::size_t added_length = 0;
+    char prefix[256] = {};  // words put before the block's first word but N ("G00 X10. Y5.")
+    std::size_t prefix_length = 0;
 };
 
 // Writes value with decimals digits after the point, or up to six where it
@@ -45,6 +47,9 @@ std::size_t format_value(char* out, double value, int decimals);
 
 // Adds " Lvalue" to the words added at the end of the block.
 void add_word(BlockEdits& edits, char letter, double value);
+
+// Puts text before the block's first word but an N word.
+void set_prefix(BlockEdits& edits, const char* text, std::size_t length);
 
 // Clears the edits for a block of count words.
 void clear_edits(BlockEdits& edits, int count, int decimals);

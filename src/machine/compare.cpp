@@ -38,6 +38,7 @@ struct Stream {
     bool exhausted = false;
     StopReason stop = StopReason::None;
     long stop_line = 0;
+    Point compared_to[kDataSets];  // where the last motion compared leaves the tool
 };
 
 const Motion& at(const Stream& s, int i) {
@@ -45,8 +46,17 @@ const Motion& at(const Stream& s, int i) {
 }
 
 void pop(Stream& s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (at(s, i).kind != MotionKind::End)
+            for (int set = 0; set < kDataSets; ++set) s.compared_to[set] = at(s, i).end[set];
     s.head = (s.head + n) % kBuffered;
     s.size -= n;
+}
+
+bool same_point(const Point& a, const Point& b) {
+    for (int axis = 0; axis < kAxes; ++axis)
+        if (std::fabs(a.v[axis] - b.v[axis]) > 1e-9) return false;
+    return true;
 }
 
 struct Comparer {
@@ -203,6 +213,8 @@ void fill(Comparer& c, Stream& s) {
             s.exhausted = true;
             break;
         }
+        if (motion.kind == MotionKind::Start)
+            for (int set = 0; set < kDataSets; ++set) s.compared_to[set] = motion.end[set];
         const CompareObserver& observer = c.setup.observer;
         if (observer.motion != nullptr) observer.motion(observer.context, s.program, motion);
         if (motion.kind == MotionKind::Start) continue;
@@ -351,11 +363,166 @@ void report_rest(Comparer& c) {
     give_finding(c, original_goes_on ? first_motion.causes : c.causes.noted, false);
 }
 
+// --- A hole against the straight moves that make it ---------------------------
+
+// rs274's clearance above each peck of G73 and G83: 0.010 in.
+constexpr double kPeckClearance = 0.254;
+
+// The moves of one hole, in machine coordinates under both data sets,
+// worked out from its three levels and its cycle, as a control makes them:
+// up to the R level first where the cycles began below it; over to the
+// hole at the height the tool stands (above R, on a block's first hole) or
+// at the clear level; down to R; the pecks; the feed to the bottom; the
+// dwell; and back: G85 feeds to R, G89 feeds to the clear level, the
+// others rapid up to it.
+struct HoleWalk {
+    const Motion* hole = nullptr;
+    Point at[kDataSets];
+    int stage = 0;
+    double depth[kDataSets] = {};  // of the next peck
+};
+
+struct ExpectedMove {
+    MotionKind kind = MotionKind::Rapid;
+    Point end[kDataSets];
+    double seconds = 0.0;
+};
+
+// The next move of the hole that has a length (or the dwell); false once
+// the hole is done.
+bool next_hole_move(HoleWalk& walk, ExpectedMove& move) {
+    const Motion& h = *walk.hole;
+    GCode cycle = h.cycle;
+    bool pecks = cycle == GCode::G73 || cycle == GCode::G83;
+    for (;;) {
+        MotionKind kind = MotionKind::Rapid;
+        double z[kDataSets];
+        bool xy = false, dwell = false;
+        for (int set = 0; set < kDataSets; ++set) z[set] = walk.at[set].v[AxisZ];
+        switch (walk.stage++) {
+            case 0:  // up to R where the cycles began below it
+                if (h.repeat != 1 || !(h.initial_level[0] < h.r_level[0])) continue;
+                for (int set = 0; set < kDataSets; ++set) z[set] = h.r_level[set];
+                break;
+            case 1:  // over to the hole
+                xy = true;
+                if (!(h.repeat == 1 && walk.at[0].v[AxisZ] > h.r_level[0]))
+                    for (int set = 0; set < kDataSets; ++set) z[set] = h.end[set].v[AxisZ];
+                break;
+            case 2:  // down to R
+                for (int set = 0; set < kDataSets; ++set) z[set] = h.r_level[set];
+                for (int set = 0; set < kDataSets; ++set) walk.depth[set] = h.r_level[set] - h.peck;
+                break;
+            case 3:  // a peck down, while one ends above the bottom
+                if (!pecks || !(walk.depth[0] > h.bottom[0] + 1e-6)) {
+                    walk.stage = 6;
+                    continue;
+                }
+                kind = MotionKind::Feed;
+                for (int set = 0; set < kDataSets; ++set) z[set] = walk.depth[set];
+                break;
+            case 4:  // G83 out to R between pecks
+                if (cycle != GCode::G83) continue;
+                for (int set = 0; set < kDataSets; ++set) z[set] = h.r_level[set];
+                break;
+            case 5:  // back down to just above the peck
+                for (int set = 0; set < kDataSets; ++set) {
+                    z[set] = walk.depth[set] + kPeckClearance;
+                    walk.depth[set] -= h.peck;
+                }
+                walk.stage = 3;
+                break;
+            case 6:  // the bottom
+                kind = MotionKind::Feed;
+                for (int set = 0; set < kDataSets; ++set) z[set] = h.bottom[set];
+                break;
+            case 7:
+                if (!((cycle == GCode::G82 || cycle == GCode::G89) && h.seconds > 0.0)) continue;
+                dwell = true;
+                break;
+            case 8:  // G85 feeds back to R
+                if (cycle != GCode::G85) continue;
+                kind = MotionKind::Feed;
+                for (int set = 0; set < kDataSets; ++set) z[set] = h.r_level[set];
+                break;
+            case 9:  // back to the clear level
+                kind = cycle == GCode::G89 ? MotionKind::Feed : MotionKind::Rapid;
+                for (int set = 0; set < kDataSets; ++set) z[set] = h.end[set].v[AxisZ];
+                break;
+            default:
+                return false;
+        }
+        if (dwell) {
+            move.kind = MotionKind::Dwell;
+            move.seconds = h.seconds;
+            for (int set = 0; set < kDataSets; ++set) move.end[set] = walk.at[set];
+            return true;
+        }
+        bool moves = false;
+        for (int set = 0; set < kDataSets; ++set) {
+            Point to = walk.at[set];
+            if (xy) {
+                to.v[AxisX] = h.end[set].v[AxisX];
+                to.v[AxisY] = h.end[set].v[AxisY];
+            }
+            to.v[AxisZ] = z[set];
+            moves = moves || !same_point(to, walk.at[set]);
+            move.end[set] = walk.at[set] = to;
+        }
+        move.kind = kind;
+        if (moves) return true;
+    }
+}
+
+// Whether the other program makes the original's hole, now at the head of
+// its stream, as straight moves: taken from its stream as far as they agree.
+// Returns true when all of them do.
+bool hole_made_of_moves(Comparer& c, double shift[kDataSets][kMeasures]) {
+    const Motion& hole = at(c.original, 0);
+    HoleWalk walk;
+    walk.hole = &hole;
+    for (int set = 0; set < kDataSets; ++set) walk.at[set] = c.original.compared_to[set];
+    ExpectedMove expected;
+    while (next_hole_move(walk, expected)) {
+        fill(c, c.other);
+        if (c.other.size == 0) return false;
+        const Motion& b = at(c.other, 0);
+        if (b.kind != expected.kind) return false;
+        for (int set = 0; set < kDataSets; ++set) {
+            for (int axis = 0; axis < kAxes; ++axis) {
+                shift[set][axis] = b.end[set].v[axis] - expected.end[set].v[axis];
+                if (std::fabs(shift[set][axis]) > c.setup.tolerance) return false;
+            }
+        }
+        if (b.kind == MotionKind::Dwell && std::fabs(b.seconds - expected.seconds) > kDwellTolerance) return false;
+        pop(c.other, 1);
+    }
+    return true;
+}
+
 void step(Comparer& c) {
     double shift[kDataSets][kMeasures];
     const Motion& a = at(c.original, 0);
     const Motion& b = at(c.other, 0);
     double tolerance = c.setup.tolerance;
+    if (a.kind == MotionKind::Hole && b.kind != MotionKind::Hole && b.kind != MotionKind::End) {
+        // A hole against the moves that make it: compared as one unit.
+        if (hole_made_of_moves(c, shift)) {
+            count_motion(c, a);
+            c.open = false;
+            c.agreed_causes = a.causes;
+            pop(c.original, 1);
+            return;
+        }
+        if (c.other.size == 0) return;  // the other stream has ended: what is left is reported after
+        const Motion& now = at(c.other, 0);
+        count_motion(c, a);
+        ++c.result.differing;
+        open_finding(c, a, now, shift);
+        pop(c.original, 1);
+        pop(c.other, 1);
+        return;
+    }
     if (same_motion(a, b, tolerance, shift, &c.result)) {
         count_motion(c, a);
         c.open = false;

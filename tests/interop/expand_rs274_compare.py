@@ -60,9 +60,10 @@ def num(value):
 
 
 class Program:
-    def __init__(self, rng, inch):
+    def __init__(self, rng, inch, flat):
         self.rng = rng
         self.inch = inch
+        self.flat = flat
         self.s = 0.1 if inch else 1.0
         self.lines = []
         self.subs = []
@@ -103,7 +104,9 @@ class Program:
 
     def cycle(self, into):
         rng = self.rng
-        code = rng.choice(["G81", "G81", "G82", "G83", "G73", "G84", "G85", "G86", "G88", "G89"])
+        # --flat refuses the cycles that need the spindle: table rows show that.
+        codes = ["G81", "G81", "G82", "G83", "G73", "G85", "G89"]
+        code = rng.choice(codes if self.flat else codes + ["G84", "G86", "G88"])
         into.append("G90 G00 " + self.w("Z", rng.choice([10.0, 5.0]) * self.s))
         incremental = rng.random() < 0.6
         words = [rng.choice(["G98", "G99"]), "G91" if incremental else "G90", code]
@@ -196,14 +199,31 @@ class Program:
 
 
 def parse(path):
+    """The motions of a canonical file, without the straight moves of no
+    length that rs274 writes (a flat program leaves them out)."""
     out = []
+    at = None
+    plane = "XY"
     with open(path) as f:
         for line in f:
             text = re.sub(r"^\s*\d+\s+N\S*\s+", "", line.strip())
             name = text.split("(")[0]
+            if name == "SELECT_PLANE":
+                plane = text.split("CANON_PLANE_")[1][:2]
+                continue
             if name not in KEPT:
                 continue
             numbers = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", text[len(name):])]
+            if name.startswith("STRAIGHT"):
+                if at is not None and all(abs(x - y) < 1e-9 for x, y in zip(numbers, at)):
+                    continue
+                at = numbers
+            elif name == "ARC_FEED":
+                # first end, second end, centre, centre, turn, across end, A, B, C
+                first, second, across = {"XY": (0, 1, 2), "YZ": (1, 2, 0), "XZ": (2, 0, 1)}[plane]
+                at = [0.0] * 6
+                at[first], at[second], at[across] = numbers[0], numbers[1], numbers[5]
+                at[3:6] = numbers[6:9]
             out.append((name, numbers))
     return out
 
@@ -286,7 +306,7 @@ def main():
             f.write("T1 P1 Z0 D6\n")
         for n in range(args.count):
             inch = rng.random() < 0.25
-            program = Program(rng, inch).generate()
+            program = Program(rng, inch, args.flat).generate()
             original = os.path.join(work, "p.ngc")
             expanded = os.path.join(work, "e.ngc")
             converted = os.path.join(work, "c.ngc")
