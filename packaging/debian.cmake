@@ -5,20 +5,23 @@ set(NCABS_MAINTAINER "ncabs developers <maintainers@ncabs.dev>" CACHE STRING
     "Maintainer named in the Debian package and its changelog")
 configure_file(${PROJECT_SOURCE_DIR}/man/ncabs.1.in ${CMAKE_CURRENT_BINARY_DIR}/ncabs.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/man/ncabs-check.1.in ${CMAKE_CURRENT_BINARY_DIR}/ncabs-check.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/man/ncabs-expand.1.in ${CMAKE_CURRENT_BINARY_DIR}/ncabs-expand.1 @ONLY)
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ncabs.1.gz ${CMAKE_CURRENT_BINARY_DIR}/ncabs-check.1.gz
-         ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+         ${CMAKE_CURRENT_BINARY_DIR}/ncabs-expand.1.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   COMMAND gzip -9n -c ${CMAKE_CURRENT_BINARY_DIR}/ncabs.1 > ${CMAKE_CURRENT_BINARY_DIR}/ncabs.1.gz
   COMMAND gzip -9n -c ${CMAKE_CURRENT_BINARY_DIR}/ncabs-check.1 > ${CMAKE_CURRENT_BINARY_DIR}/ncabs-check.1.gz
+  COMMAND gzip -9n -c ${CMAKE_CURRENT_BINARY_DIR}/ncabs-expand.1 > ${CMAKE_CURRENT_BINARY_DIR}/ncabs-expand.1.gz
   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/ncabs.1 ${CMAKE_CURRENT_BINARY_DIR}/ncabs-check.1
-          ${PROJECT_SOURCE_DIR}/packaging/changelog
+          ${CMAKE_CURRENT_BINARY_DIR}/ncabs-expand.1 ${PROJECT_SOURCE_DIR}/packaging/changelog
   VERBATIM)
 add_custom_target(ncabs_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/ncabs.1.gz
-                  ${CMAKE_CURRENT_BINARY_DIR}/ncabs-check.1.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-install(TARGETS ncabs ncabs-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+                  ${CMAKE_CURRENT_BINARY_DIR}/ncabs-check.1.gz ${CMAKE_CURRENT_BINARY_DIR}/ncabs-expand.1.gz
+                  ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+install(TARGETS ncabs ncabs-check ncabs-expand RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ncabs.1.gz ${CMAKE_CURRENT_BINARY_DIR}/ncabs-check.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+              ${CMAKE_CURRENT_BINARY_DIR}/ncabs-expand.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
@@ -33,7 +36,10 @@ writes the same program with absolute X, Y and Z words, keeping every other
 character. It takes the start position from the program's G92 line or asks
 for it at the console. ncabs-check simulates the original and the converted
 program as a Fanuc-type control and shows every line where their toolpaths
-differ, with an SVG backplot of both.")
+differ, with an SVG backplot of both. ncabs-expand writes the absolute
+program that the control executes, canned cycles and subprogram calls
+written out (with --flat, as plain moves for controls without canned
+cycles), and proves it by the same simulation before the file appears.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ncabs)
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)

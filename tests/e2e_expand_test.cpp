@@ -306,3 +306,72 @@ TEST(ExpandInterface, UsageHelpAndVersion) {
         EXPECT_EQ(run.console.rfind(r.said, 0), 0u) << r.args << "\n" << run.console;
     }
 }
+
+TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
+    const ExpandCase cases[] = {
+        {"G73 in G91 under G98 with K: pecks with a retract of 0.254 mm, back to the initial level",
+         kStart + "G91 G98 G73 X10. R-8. Z-5. Q2. K2 F80\nG80 G01 X5.\nM30\n", "--flat",
+         kStart + "G00 X10. F80\nG00 Z2.\nG01 Z0.\nG00 Z0.254\nG01 Z-2.\nG00 Z-1.746\nG01 Z-3.\nG00 Z10.\nG00 X20.\n"
+                  "G00 Z2.\nG01 Z0.\nG00 Z0.254\nG01 Z-2.\nG00 Z-1.746\nG01 Z-3.\nG00 Z10.\nG01 X25.\nM30\n",
+         0, "p.nc:2: note: its 2 holes are written as plain moves"},
+        {"G82 in G90 under G99: a dwell in seconds at the bottom, the M word on the first move",
+         kStart + "G90 G99 G82 X10. Y5. R2. Z-3. P500 F80 M08\nX20.\nG80\nG00 Z10.\nM30\n", "--flat",
+         kStart + "G00 X10. Y5. F80 M08\nG00 Z2.\nG01 Z-3.\nG04 P0.5\nG00 Z2.\nG00 X20.\nG01 Z-3.\nG04 P0.5\n"
+                  "G00 Z2.\nG00 Z10.\nM30\n"},
+        {"G83 in G90 under G98: out to R between pecks", kStart + "G90 G98 G83 X5. R2. Z-4. Q2.5 F80\nG80\nM30\n",
+         "--flat",
+         kStart + "G00 X5. F80\nG00 Z2.\nG01 Z-0.500\nG00 Z2.\nG00 Z-0.246\nG01 Z-3.\nG00 Z2.\nG00 Z-2.746\n"
+                  "G01 Z-4.\nG00 Z10.\nM30\n"},
+        {"G85 in G91 under G99 with K: feeds back up to R", kStart + "G91 G99 G85 Y5. R-8. Z-5. K2 F80\nG80\nM30\n",
+         "--flat", kStart + "G00 Y5. F80\nG00 Z2.\nG01 Z-3.\nG01 Z2.\nG00 Y10.\nG01 Z-3.\nG01 Z2.\nM30\n"},
+        {"G89 in G90 under G98: feeds from the bottom straight to the initial level",
+         kStart + "G90 G98 G89 X5. R2. Z-3. P0.5 F80\nG80\nM30\n", "--flat",
+         kStart + "G00 X5. F80\nG00 Z2.\nG01 Z-3.\nG04 P0.5\nG01 Z10.\nM30\n"},
+        {"after the holes the first move says the original's G01",
+         kStart + "G91 G01 X1. F200\nG81 X5. R-8. Z-5. F80\nG80\nX5.\nM30\n", "--flat",
+         kStart + "G90 G01 X1. F200\nG00 X6. F80\nG00 Z2.\nG01 Z-3.\nG00 Z10.\nG01 X11.\nM30\n"},
+        {"dwells in seconds with a point", kStart + "G04 X1.5\nG04 P1500\nG04 P0.25\nM30\n", "--flat",
+         kStart + "G04 P1.5\nG04 P1.5\nG04 P0.25\nM30\n"},
+    };
+    for (const ExpandCase& c : cases) check_expansion(c);
+}
+
+TEST(ExpandFlat, EveryCycleInG90AndG91UnderG98AndG99WithAndWithoutKIsProvenFlat) {
+    // The moves of each combination, proven by the comparison that holds a
+    // hole against its moves; the rows above give their text.
+    for (const char* cycle : {"G73", "G81", "G82", "G83", "G85", "G89"}) {
+        for (const char* distance : {"G90", "G91"}) {
+            for (const char* level : {"G98", "G99"}) {
+                for (const char* repeat : {"", " K3"}) {
+                    std::string levels = std::string(distance) == "G90" ? "X5. Y5. R2. Z-5." : "X5. Y5. R-8. Z-7.";
+                    std::string block = std::string(distance) + " " + level + " " + cycle + " " + levels;
+                    if (std::string(cycle) == "G73" || std::string(cycle) == "G83") block += " Q1.5";
+                    if (std::string(cycle) == "G82" || std::string(cycle) == "G89") block += " P0.5";
+                    block += repeat + std::string(" F80");
+                    TempDir dir;
+                    dir.write("p.nc", kStart + block + "\nX15.\nG80\nG00 Z20.\nM30\n");
+                    ToolRun run = run_expand_tool(dir, "--flat p.nc out.nc");
+                    ASSERT_EQ(run.status, 0) << block << "\n" << run.console;
+                    std::string out = dir.read("out.nc");
+                    for (const char* gone : {"G73", "G8", "G98", "G99", "K3", "Q1.5", "P0.5 "})
+                        EXPECT_EQ(out.find(gone), std::string::npos) << block << ": " << gone << "\n" << out;
+                    // ncabs-check, which compares as the proof does, finds the same toolpath;
+                    // rs274 is the independent judge (tests/interop).
+                    ToolRun check = run_check_tool(dir, "p.nc out.nc");
+                    EXPECT_EQ(check.status, 0) << block << "\n" << check.console;
+                }
+            }
+        }
+    }
+}
+
+TEST(ExpandFlat, CyclesThatNeedTheSpindleAreRefused) {
+    for (const char* cycle : {"G74", "G76", "G84", "G86", "G87", "G88"}) {
+        TempDir dir;
+        dir.write("p.nc", kStart + "S500 M03\n" + cycle + " X5. R2. Z-5. P1. F100\nG80\nM30\n");
+        ToolRun run = run_expand_tool(dir, "--flat p.nc out.nc");
+        EXPECT_EQ(run.status, 2) << cycle << "\n" << run.console;
+        EXPECT_EQ(run.console.rfind(std::string("p.nc:3: ") + cycle + " needs the spindle", 0), 0u) << run.console;
+        EXPECT_FALSE(dir.exists("out.nc")) << cycle;
+    }
+}

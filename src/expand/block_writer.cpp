@@ -699,7 +699,9 @@ bool check_block_delete(Writer& w, const Simulator& a) {
         return true;
     }
     if (slash) {
-        if (!slash_block_is_neutral(w, a)) {
+        // The first block also decides where a later "%" or O number ends
+        // the program: it is never without effect.
+        if (!slash_block_is_neutral(w, a) || w.executed_blocks == 0) {
             refuse(w, a, a.line.number,
                    "this block-delete block makes what follows depend on the block delete switch, and no one "
                    "absolute program moves as the original under both settings; give --block-delete on or off");
@@ -811,7 +813,9 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     }
     note_dimension_words(w, a.block);
     w.named_axes |= axes_named(a.command) | kLinearAxes;
-    if (!check_block_delete(w, a)) return;
+    bool allowed = check_block_delete(w, a);
+    ++w.executed_blocks;
+    if (!allowed) return;
     if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
         write_start_comment(w, a);
     Plan plan;

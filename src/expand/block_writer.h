@@ -40,6 +40,7 @@ struct Writer {
     long skipped_blocks = 0;      // "/" blocks left out (--block-delete on)
     long unslashed_blocks = 0;    // "/" blocks written without it (--block-delete off)
     long slashed_blocks = 0;      // "/" blocks kept
+    long executed_blocks = 0;     // blocks of the original whose words took effect
     int decimals_seen = 0;        // most decimals of any dimension word read so far
     unsigned named_axes = 0;      // axes the program has named: X, Y and Z, and A, B, C once named
     bool tape = false;            // the program begins with "%"
