@@ -75,8 +75,20 @@ void write_line(Writer& w, const Simulator& a, const char* text, std::size_t len
         refuse(w, a, call_line != 0 ? call_line : a.line.number, message);
         return;
     }
-    std::fwrite(text, 1, length, w.setup.out);
-    std::fwrite("\r\n", 1, 2, w.setup.out);
+    // The line and its CR LF in one write.
+    if (text == w.line.text && length + 2 <= kLineCapacity) {
+        w.line.text[length] = '\r';
+        w.line.text[length + 1] = '\n';
+        std::fwrite(text, 1, length + 2, w.setup.out);
+        if (w.setup.text != nullptr) w.setup.text->append(text, length + 2);
+    } else {
+        std::fwrite(text, 1, length, w.setup.out);
+        std::fwrite("\r\n", 1, 2, w.setup.out);
+        if (w.setup.text != nullptr) {
+            w.setup.text->append(text, length);
+            w.setup.text->append("\r\n", 2);
+        }
+    }
     ++w.lines_written;
 }
 
@@ -122,6 +134,20 @@ bool is_cycle_word(const Word& word) {
     return group == ModalGroup::Cycle || group == ModalGroup::ReturnLevel;
 }
 
+// Whether the block's non-modal code reads the letter too (G04 P, G10 L P,
+// G30 P): then the word stays when the block's call is written out.
+bool non_modal_reads(const Command& command, char letter) {
+    switch (command.in(ModalGroup::NonModal)) {
+        case GCode::G04:
+        case GCode::G30:
+            return letter == 'P';
+        case GCode::G10:
+            return letter == 'P' || letter == 'L';
+        default:
+            return false;
+    }
+}
+
 // The edits of the block as the original has it: N dropped in a
 // subprogram (a restart by N finds one block), the program number, the
 // calls and returns written out, the "/" as the setting asks.
@@ -143,7 +169,8 @@ void base_edits(Writer& w, const Simulator& a) {
         bool whole = whole_number(word.number, code);
         if (word.letter == 'N' && a.block_depth > 0) edit.fate = WordFate::Drop;
         if (word.letter == 'M' && whole && (code == 98 || code == 97 || code == 99)) edit.fate = WordFate::Drop;
-        if (call && (word.letter == 'P' || word.letter == 'L')) edit.fate = WordFate::Drop;
+        if (call && (word.letter == 'P' || word.letter == 'L') && !non_modal_reads(a.command, word.letter))
+            edit.fate = WordFate::Drop;
         if (word.letter == 'O' && w.drop_program_number) edit.fate = WordFate::Drop;
         // A flat program knows no canned cycle, G80, G98 or G99.
         if (options.flat && word.letter == 'G' && is_cycle_word(word)) edit.fate = WordFate::Drop;

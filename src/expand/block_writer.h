@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "expand/expand_options.h"
 #include "expand/line_text.h"
@@ -19,6 +20,7 @@ namespace ncabs::expand {
 struct WriterSetup {
     const ExpandOptions* options = nullptr;
     std::FILE* out = nullptr;     // the output, written in binary with CR LF line ends
+    std::string* text = nullptr;  // and the same text, for the simulation that proves it
     std::FILE* report = nullptr;  // the notes
 };
 

@@ -25,6 +25,22 @@ bool is_space(char c) {
 
 }  // namespace
 
+namespace {
+
+// The digits of count, most significant first; returns how many.
+std::size_t put_digits(char* out, unsigned long long count) {
+    char digits[24];
+    std::size_t d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count != 0);
+    for (std::size_t i = 0; i < d; ++i) out[i] = digits[d - 1 - i];
+    return d;
+}
+
+}  // namespace
+
 std::size_t format_value(char* out, double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > kMostDecimals) decimals = kMostDecimals;
@@ -32,38 +48,32 @@ std::size_t format_value(char* out, double value, int decimals) {
     // they lie next to a whole count of the last decimal, never halfway.
     // One that lies between (a unit changed in the middle of the program)
     // gets more decimals, so that nothing of it is lost.
-    while (decimals < kMostExactDecimals) {
-        // Past fourteen digits a double holds no more, and a control reads
-        // none: a number that long is written as it is.
-        double scaled = std::fabs(value) * static_cast<double>(kPowersOfTen[decimals]);
-        if (!(scaled < 1.0e13) || std::fabs(scaled - std::nearbyint(scaled)) <= 1e-6) break;
+    double magnitude = std::fabs(value);
+    double scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
+    while (decimals < kMostExactDecimals && scaled < 1.0e13 && std::fabs(scaled - std::nearbyint(scaled)) > 1e-6) {
         ++decimals;
+        scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
     }
     // A double holds fifteen digits: decimals beyond them are noise, and a
     // control reads no number that long.
-    int whole_digits = 0;
-    for (double whole = std::fabs(value); whole >= 1.0 && whole_digits < 20; whole /= 10.0) ++whole_digits;
-    if (decimals > 15 - whole_digits) decimals = whole_digits >= 15 ? 0 : 15 - whole_digits;
-    long long scale = kPowersOfTen[decimals];
-    double scaled = std::fabs(value) * static_cast<double>(scale);
+    if (scaled >= 1.0e15) {
+        int whole_digits = 0;
+        for (double whole = magnitude; whole >= 1.0 && whole_digits < 20; whole /= 10.0) ++whole_digits;
+        if (decimals > 15 - whole_digits) decimals = whole_digits >= 15 ? 0 : 15 - whole_digits;
+        scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
+    }
     if (!(scaled < 9.0e17)) {
         // Beyond what a control reads; written in full all the same.
         int n = std::snprintf(out, 40, "%.*f", decimals, value);
         return n > 0 && n < 40 ? static_cast<std::size_t>(n) : 0;
     }
-    long long count = std::llround(scaled);
+    auto scale = static_cast<unsigned long long>(kPowersOfTen[decimals]);
+    auto count = static_cast<unsigned long long>(std::llround(scaled));
     std::size_t n = 0;
     if (count != 0 && value < 0.0) out[n++] = '-';
-    long long whole = count / scale;
-    long long fraction = count % scale;
-    char digits[24];
-    int d = 0;
-    do {
-        digits[d++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    while (d > 0) out[n++] = digits[--d];
+    n += put_digits(out + n, count / scale);
     out[n++] = '.';
+    unsigned long long fraction = count % scale;
     if (fraction != 0) {
         for (int i = decimals - 1; i >= 0; --i) {
             out[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
@@ -132,7 +142,7 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
             number[0] = edit.letter;
             std::size_t n = 1;
             if (edit.whole) {
-                n += static_cast<std::size_t>(std::snprintf(number + 1, 40, "%ld", std::lround(edit.value)));
+                n += put_digits(number + 1, static_cast<unsigned long long>(std::llround(std::fabs(edit.value))));
             } else {
                 n += format_value(number + 1, edit.value, edits.decimals);
             }

@@ -1,8 +1,11 @@
 #include "expand/run_expand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "expand/block_writer.h"
 #include "expand/expand_report.h"
@@ -32,17 +35,37 @@ long long size_of(std::FILE* file) {
 long count_blocks(std::FILE* file) {
     std::fseek(file, 0, SEEK_SET);
     long blocks = 0;
-    bool filled = false;
-    for (int c; (c = std::fgetc(file)) != EOF && c != 0x1A;) {
-        if (c == '\n') {
+    bool filled = false;  // the line under way holds something
+    static char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        const char* end = buffer + n;
+        const char* stop = static_cast<const char*>(std::memchr(buffer, 0x1A, n));
+        if (stop != nullptr) end = stop;
+        for (const char* p = buffer; p < end;) {
+            // Most lines begin with what they hold.
+            if (!filled) {
+                while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+                if (p < end && *p != '\n') filled = true;
+            }
+            const char* line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (line_end == nullptr) break;
             blocks += filled;
             filled = false;
-        } else if (c != ' ' && c != '\t' && c != '\r') {
-            filled = true;
+            p = line_end + 1;
         }
+        if (stop != nullptr) break;
     }
     std::fseek(file, 0, SEEK_SET);
     return blocks + (filled ? 1 : 0);
+}
+
+// Copies the proof's report, kept in a temporary file, to out, and closes it.
+void copy_report(std::FILE* report, std::FILE* out) {
+    if (report == nullptr) return;
+    std::fseek(report, 0, SEEK_SET);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, report)) > 0;) std::fwrite(buffer, 1, n, out);
+    std::fclose(report);
 }
 
 const char* refusal_text(OutputRefusal refusal) {
@@ -65,92 +88,135 @@ const char* refusal_text(OutputRefusal refusal) {
     return "";
 }
 
-struct Pass {
+// The start the original is simulated from: --start, or else the
+// program's zero, beside a second start that tells what depends on it.
+StartPosition start_of(const ExpandOptions& options) {
+    StartPosition start = options.start;
+    start.given = true;
+    return start;
+}
+
+// The expansion under way, proven in step with its writing: the original
+// is simulated once, each event goes to the writer and then to the
+// comparison, and the output is simulated from the text as it is written.
+struct InStep {
+    const ExpandOptions* options = nullptr;
     Writer writer;
-    std::unique_ptr<Simulator> a;
-    std::unique_ptr<Simulator> b;
+    std::unique_ptr<Simulator> a;  // the original
+    std::unique_ptr<Simulator> b;  // the original from another start, while the start matters
+    std::unique_ptr<Simulator> written;
+    // The events of the original the writer has had and the comparison
+    // not yet: as many as the comparison looks ahead, and the few more the
+    // output's simulation needs to read the text they make. The writer
+    // writes a block's text before its motions, so they stay few.
+    static constexpr int kWaiting = 1024;
+    Motion waiting[kWaiting];
+    int waiting_head = 0;
+    int waiting_count = 0;
+    bool fell_behind = false;  // more were waiting than that: never expected
+    // The text written and not yet read by the output's simulation.
+    std::string text;
+    std::size_t text_read = 0;
+    bool finished = false;  // the original gave its last event, or the writer refused
     StopReason stop = StopReason::None;
     long stop_line = 0;
     long long step_limit = 0;
 };
 
-// Simulates the original and writes the expansion. Returns the exit
-// status so far: 0 to go on to the proof, 2 refused (reported).
-int write_expansion(const ExpandOptions& options, const ExpandFiles& files, Pass& pass, std::FILE* out) {
-    SimulationSetup setup;
-    setup.name = options.original;
-    setup.give_blocks = true;
-    setup.block_delete = options.block_delete_given && options.block_delete_on;
-    setup.step_limit = pass.step_limit;
-    setup.start = options.start;
-    setup.start.given = true;  // without --start, from the program's zero
-    pass.a = std::make_unique<Simulator>();
-    start_simulation(*pass.a, files.original, setup);
-    if (!options.start.given) {
-        for (int axis = 0; axis < 3; ++axis) setup.start.xyz[axis] = kOtherStart[axis];
-        pass.b = std::make_unique<Simulator>();
-        start_simulation(*pass.b, files.original_again, setup);
+// Takes the original's next event through the writer and keeps it for the
+// comparison. Returns false once there is none.
+bool advance(InStep& s) {
+    if (s.finished) return false;
+    Simulator& a = *s.a;
+    if (s.waiting_count == InStep::kWaiting) {
+        s.fell_behind = true;
+        s.finished = true;
+        return false;
     }
-    WriterSetup writer_setup;
-    writer_setup.options = &options;
-    writer_setup.out = files.output;
-    writer_setup.report = out;
-    begin_writer(pass.writer, writer_setup);
-    Simulator& a = *pass.a;
-    Motion event, other;
-    while (next_motion(a, event)) {
-        if (pass.b != nullptr) {
-            // The same program from another start runs the same blocks.
-            if (!next_motion(*pass.b, other) || other.kind != event.kind || other.line != event.line) {
-                refuse(pass.writer, a, event.line,
-                       "from here the program runs otherwise from another start; give the start with --start X,Y,Z");
-                return 2;
-            }
-        }
-        if (event.kind == MotionKind::Stop) {
-            pass.stop = event.stop;
-            pass.stop_line = event.line;
-            break;
-        }
-        write_event(pass.writer, a, pass.b.get(), event);
-        if (pass.writer.status != 0) return pass.writer.status;
-        // Once the mode line has set the start with G92, the start no longer
-        // matters.
-        if (pass.b != nullptr && a.started && !a.start_applied) pass.b.reset();
+    // Straight into the queue: a motion is large, and copied once less.
+    Motion& event = s.waiting[(s.waiting_head + s.waiting_count) % InStep::kWaiting];
+    Motion other;
+    if (!next_motion(a, event)) {
+        s.finished = true;
+        return false;
     }
-    if (pass.stop != StopReason::None) {
-        if (pass.stop == StopReason::StepLimit) {
-            std::fprintf(out, "%s:%ld: stopped: more than ", options.original, pass.stop_line);
-            write_count(out, pass.step_limit);
-            std::fprintf(out,
-                         " blocks and holes run, the most a program of this size is given, as a loop of calls or "
-                         "a huge repeat count makes\n");
-        } else {
-            std::fprintf(out, "%s:%ld: %s: %s\n", options.original, pass.stop_line,
-                         stop_is_limit(pass.stop) ? "stopped" : "not followed", stop_reason_text(pass.stop));
-        }
-        return 2;
+    if (s.b != nullptr && (!next_motion(*s.b, other) || other.kind != event.kind || other.line != event.line)) {
+        // The same program from another start runs the same blocks.
+        refuse(s.writer, a, event.line,
+               "from here the program runs otherwise from another start; give the start with --start X,Y,Z");
     }
-    finish_writer(pass.writer, a);
-    return pass.writer.status;
+    if (event.kind == MotionKind::Stop) {
+        s.stop = event.stop;
+        s.stop_line = event.line;
+    } else if (s.writer.status == 0) {
+        write_event(s.writer, a, s.b.get(), event);
+        if (event.kind == MotionKind::End) finish_writer(s.writer, a);
+    }
+    // Once the mode line has set the start with G92, the start no longer
+    // matters.
+    if (s.b != nullptr && a.started && !a.start_applied) s.b.reset();
+    if (s.writer.status != 0 || event.kind == MotionKind::Stop || event.kind == MotionKind::End) s.finished = true;
+    // The comparison reads the motions, causes and stop; the blocks and
+    // calls are the writer's.
+    if (s.writer.status == 0 && event.kind != MotionKind::Block && event.kind != MotionKind::Call) ++s.waiting_count;
+    return true;
 }
 
-// Simulates both programs and compares them under both sets of machine
-// data, with the block delete switch as given. Returns the comparison.
-CompareResult prove_once(const ExpandOptions& options, std::FILE* original, std::FILE* output, bool block_delete,
-                         bool output_block_delete, long long step_limit, ProofReport& report) {
+bool next_original(void* context, Motion& motion) {
+    InStep& s = *static_cast<InStep*>(context);
+    while (s.waiting_count == 0)
+        if (!advance(s)) return false;
+    motion = s.waiting[s.waiting_head];
+    s.waiting_head = (s.waiting_head + 1) % InStep::kWaiting;
+    --s.waiting_count;
+    return true;
+}
+
+// The bytes of the output for its simulation: what is written, and more
+// written on demand.
+std::size_t pull_written(void* context, unsigned char* into, std::size_t room) {
+    InStep& s = *static_cast<InStep*>(context);
+    while (s.text_read == s.text.size() && advance(s)) {
+    }
+    std::size_t n = s.text.size() - s.text_read;
+    if (n > room) n = room;
+    std::memcpy(into, s.text.data() + s.text_read, n);
+    s.text_read += n;
+    if (s.text_read == s.text.size()) {
+        s.text.clear();
+        s.text_read = 0;
+    }
+    return n;
+}
+
+void write_stop(const ExpandOptions& options, const InStep& s, std::FILE* out) {
+    if (s.stop == StopReason::StepLimit) {
+        std::fprintf(out, "%s:%ld: stopped: more than ", options.original, s.stop_line);
+        write_count(out, s.step_limit);
+        std::fprintf(out,
+                     " blocks and holes run, the most a program of this size is given, as a loop of calls or "
+                     "a huge repeat count makes\n");
+    } else {
+        std::fprintf(out, "%s:%ld: %s: %s\n", options.original, s.stop_line,
+                     stop_is_limit(s.stop) ? "stopped" : "not followed", stop_reason_text(s.stop));
+    }
+}
+
+// Simulates both programs, from their files, and compares them under both
+// sets of machine data with the block delete switch on.
+CompareResult prove_switch_on(const ExpandOptions& options, std::FILE* original, std::FILE* output,
+                              long long step_limit, ProofReport& report) {
     std::fseek(original, 0, SEEK_SET);
+    std::fseek(output, 0, SEEK_SET);
     auto simulated = std::make_unique<Simulator>();
     auto written = std::make_unique<Simulator>();
     SimulationSetup setup;
-    setup.start = options.start;
-    setup.require_start = false;
+    setup.start = start_of(options);
     setup.step_limit = step_limit;
+    setup.block_delete = true;
     setup.name = options.original;
-    setup.block_delete = block_delete;
     start_simulation(*simulated, original, setup);
     setup.name = options.output;
-    setup.block_delete = output_block_delete;
     start_simulation(*written, output, setup);
     CompareSetup compare;
     compare.tolerance = options.tolerance;
@@ -210,51 +276,100 @@ void write_summary(const ExpandOptions& options, const ExpandSummary& summary, s
 }
 
 int expand_streams(const ExpandOptions& options, const ExpandFiles& files, ExpandSummary& summary, std::FILE* out) {
-    auto pass = std::make_unique<Pass>();
-    long long original_size = size_of(files.original);
-    pass->step_limit = options.step_limit > 0 ? options.step_limit : step_limit_for(original_size);
-    int status = write_expansion(options, files, *pass, out);
-    if (status != 0) return status;
-    if (std::fflush(files.output) != 0 || std::ferror(files.output) != 0) {
-        std::fprintf(out, "ncabs-expand: %s cannot be written; nothing written\n", options.output);
-        return 2;
-    }
+    auto step = std::make_unique<InStep>();
+    InStep& s = *step;
+    s.options = &options;
+    s.step_limit = options.step_limit > 0 ? options.step_limit : step_limit_for(size_of(files.original));
 
-    // The proof: both programs simulated again and compared.
-    long long written_size = size_of(files.output);
-    long long step_limit = options.step_limit > 0 ? options.step_limit : step_limit_for(written_size);
+    // The original, and the same from another start when none is given.
+    SimulationSetup setup;
+    setup.name = options.original;
+    setup.give_blocks = true;
+    setup.block_delete = options.block_delete_given && options.block_delete_on;
+    setup.step_limit = s.step_limit;
+    setup.start = start_of(options);
+    s.a = std::make_unique<Simulator>();
+    start_simulation(*s.a, files.original, setup);
+    if (!options.start.given) {
+        SimulationSetup other = setup;
+        for (int axis = 0; axis < 3; ++axis) other.start.xyz[axis] = kOtherStart[axis];
+        s.b = std::make_unique<Simulator>();
+        start_simulation(*s.b, files.original_again, other);
+    }
+    WriterSetup writer_setup;
+    writer_setup.options = &options;
+    writer_setup.out = files.output;
+    writer_setup.text = &s.text;
+    writer_setup.report = out;
+    begin_writer(s.writer, writer_setup);
+
+    // The output, simulated from its text as it is written, from the same
+    // start: what the writer wrote does not depend on it.
+    SimulationSetup written_setup;
+    written_setup.name = options.output;
+    written_setup.start = setup.start;
+    written_setup.step_limit = std::max(s.step_limit, step_limit_for(10 * size_of(files.original)));
+    s.written = std::make_unique<Simulator>();
+    start_simulation_of_source(*s.written, pull_written, &s, written_setup);
+
+    // The proof's report waits for the end: a refusal of the writer, which
+    // ends the original's stream early, makes its findings moot.
     ProofReport report;
-    report.out = out;
+    report.out = std::tmpfile();
     report.original_name = options.original;
     report.output_name = options.output;
     report.tolerance = options.tolerance;
-    bool switch_on = options.block_delete_given && options.block_delete_on;
-    CompareResult proof = prove_once(options, files.original, files.output, switch_on, false, step_limit, report);
+    CompareSetup compare;
+    compare.tolerance = options.tolerance;
+    compare.observer.context = &report;
+    compare.observer.finding = report_proof_finding;
+    CompareResult proof = compare_motions({&s, next_original}, motion_source(*s.written), compare);
+    while (advance(s)) {
+    }
+    if (s.fell_behind) {
+        if (report.out != nullptr) std::fclose(report.out);
+        std::fprintf(out,
+                     "%s: the proof fell behind the writing, which is a fault of ncabs-expand; %s was not written\n",
+                     options.original, options.output);
+        return 2;
+    }
+    if (s.writer.status != 0 || s.stop != StopReason::None) {
+        if (report.out != nullptr) std::fclose(report.out);
+        if (s.stop != StopReason::None && s.writer.status == 0) write_stop(options, s, out);
+        return 2;
+    }
+    if (std::fflush(files.output) != 0 || std::ferror(files.output) != 0) {
+        if (report.out != nullptr) std::fclose(report.out);
+        std::fprintf(out, "ncabs-expand: %s cannot be written; nothing written\n", options.output);
+        return 2;
+    }
     bool complete = proof.complete;
+    long long written_size = size_of(files.output);
     // "/" blocks kept in the output mean the same under either setting:
     // that is proven too.
-    if (complete && report.findings == 0 && pass->writer.slashed_blocks > 0) {
-        std::fseek(files.output, 0, SEEK_SET);
+    if (complete && report.findings == 0 && s.writer.slashed_blocks > 0) {
         report.setting = ", with the block delete switch on";
-        CompareResult on = prove_once(options, files.original, files.output, true, true, step_limit, report);
+        CompareResult on = prove_switch_on(options, files.original, files.output,
+                                           std::max(s.step_limit, step_limit_for(written_size)), report);
         complete = on.complete;
     }
+    copy_report(report.out, out);
     if (report.findings > 0) {
         std::fprintf(out, "%s: %ld difference%s found by the proof; %s was not written\n", options.original,
                      report.findings, report.findings == 1 ? "" : "s", options.output);
         return 1;
     }
     if (!complete) {
-        std::fprintf(out, "%s: the proof could not follow the original to its end; %s was not written\n",
+        std::fprintf(out, "%s: the proof could not follow the output to its end; %s was not written\n",
                      options.original, options.output);
         return 2;
     }
-    const Writer& w = pass->writer;
+    const Writer& w = s.writer;
     summary.lines_written = w.lines_written;
     summary.bytes = written_size;
     summary.original_blocks = count_blocks(files.original);
-    summary.start_applied = pass->a->start_applied;
-    summary.mode_line = pass->a->mode_line;
+    summary.start_applied = s.a->start_applied;
+    summary.mode_line = s.a->mode_line;
     summary.moves = proof.moves;
     summary.holes = proof.holes;
     summary.blocks_incremental = w.blocks_incremental;

@@ -13,14 +13,21 @@ bool refill(ProgramReader& reader) {
     reader.block_offset += reader.end;
     reader.pos = 0;
     reader.end = 0;
-    if (reader.data_ended || reader.file == nullptr) {
+    if (reader.data_ended || (reader.file == nullptr && reader.pull == nullptr)) {
         reader.data_ended = true;
         return false;
     }
-    std::size_t n = std::fread(reader.block, 1, kReadBlockSize, reader.file);
-    if (n < kReadBlockSize) {
-        reader.data_ended = true;
-        if (std::ferror(reader.file)) reader.failed = true;
+    std::size_t n = 0;
+    if (reader.file != nullptr) {
+        n = std::fread(reader.block, 1, kReadBlockSize, reader.file);
+        if (n < kReadBlockSize) {
+            reader.data_ended = true;
+            if (std::ferror(reader.file)) reader.failed = true;
+        }
+    } else {
+        // A source gives what it has; only nothing at all is its end.
+        n = reader.pull(reader.pull_context, reader.block, kReadBlockSize);
+        if (n == 0) reader.data_ended = true;
     }
     const void* stop = std::memchr(reader.block, kEndOfText, n);
     if (stop != nullptr) {
@@ -52,8 +59,16 @@ bool seek_file(std::FILE* file, std::uint64_t offset) {
 
 }  // namespace
 
+void attach_program_source(ProgramReader& reader, std::size_t (*pull)(void*, unsigned char*, std::size_t),
+                           void* context) {
+    attach_program(reader, nullptr);
+    reader.pull = pull;
+    reader.pull_context = context;
+}
+
 void attach_program(ProgramReader& reader, std::FILE* file) {
     reader.file = file;
+    reader.pull = nullptr;
     reader.block_offset = 0;
     reader.pos = 0;
     reader.end = 0;

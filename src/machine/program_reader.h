@@ -19,6 +19,11 @@ inline constexpr std::size_t kReadBlockSize = 64 * 1024;
 
 struct ProgramReader {
     std::FILE* file = nullptr;
+    // Or, for a program read as it is being written: where its bytes come
+    // from (at most room of them into into; 0 at its end). It cannot be
+    // positioned back.
+    std::size_t (*pull)(void* context, unsigned char* into, std::size_t room) = nullptr;
+    void* pull_context = nullptr;
     std::uint64_t block_offset = 0;  // file offset of block[0]
     std::size_t pos = 0;             // next unread byte in block
     std::size_t end = 0;             // bytes held in block
@@ -38,6 +43,10 @@ struct ProgramLine {
 
 // Starts reading file from its beginning.
 void attach_program(ProgramReader& reader, std::FILE* file);
+
+// Starts reading the bytes that pull gives.
+void attach_program_source(ProgramReader& reader, std::size_t (*pull)(void*, unsigned char*, std::size_t),
+                           void* context);
 
 // Reads the next line. Returns false when the program has ended (or a read
 // failed; reader.failed tells).

@@ -109,6 +109,12 @@ void give_start(Simulator& sim) {
 
 }  // namespace
 
+void start_simulation_of_source(Simulator& sim, std::size_t (*pull)(void*, unsigned char*, std::size_t), void* context,
+                                const SimulationSetup& setup) {
+    start_simulation(sim, nullptr, setup);
+    attach_program_source(sim.reader, pull, context);
+}
+
 void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& setup) {
     sim.setup = setup;
     attach_program(sim.reader, file);

@@ -184,6 +184,12 @@ struct Simulator {
 // Starts simulating the program in file (read from its beginning).
 void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& setup);
 
+// Starts simulating a program read as it is being written, from the bytes
+// that pull gives: one that calls no subprogram, since it cannot be read
+// back.
+void start_simulation_of_source(Simulator& sim, std::size_t (*pull)(void*, unsigned char*, std::size_t), void* context,
+                                const SimulationSetup& setup);
+
 // Gives out the next event of the motion stream: a Start event first, then
 // motions and causes in the order the program makes them, and last an End
 // motion, or a Stop event when the run stopped. Returns false after that.
