@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/svg_plot.h"
+#include "expand/expand_report.h"
 #include "machine/compare.h"
 #include "tool_run.h"
 
@@ -250,4 +251,62 @@ TEST(PictureOfStreams, AFindingWithNoMotionIsStillMarked) {
     ASSERT_EQ(plot->count[0], 1);
     EXPECT_FLOAT_EQ(plot->segments[0][0].from[0], 0.0f);
     EXPECT_FLOAT_EQ(plot->segments[0][0].to[0], 10.0f);
+}
+
+// ncabs-expand's proof reports what no writing of its own should make:
+// each kind of difference, named at the original's line, and that the
+// output was not written.
+TEST(ExpandProofReport, EveryKindOfDifferenceIsReportedAsAFaultOfTheExpansion) {
+    struct Row {
+        const char* what;
+        std::vector<Motion> original, expansion;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"a shifted end",
+         {move(1, 0, 0, 0), move(2, 10, 0, 0), end(3)},
+         {move(1, 0, 0, 0), move(2, 10, 0.5, 0), end(3)},
+         "part.nc:2: the expansion differs: a feed move to Y 0.0000 in the original, 0.5000 at part.abs.nc:2"},
+        {"another kind of motion",
+         {move(1, 10, 0, 0, MotionKind::Rapid), end(2)},
+         {move(1, 10, 0, 0, MotionKind::Feed), end(2)},
+         "part.nc:1: the expansion differs: a rapid move in the original, a feed move at part.abs.nc:1"},
+        {"the expansion stops",
+         {move(1, 10, 0, 0), move(2, 20, 0, 0), end(3)},
+         {move(1, 10, 0, 0), stop(2, StopReason::TwoDecimalPoints)},
+         "part.nc:2: the expansion differs: part.abs.nc stops at its line 2: "},
+        {"a motion missing from the expansion",
+         {move(1, 10, 0, 0), move(2, 20, 0, 0), move(3, 30, 0, 0), end(4)},
+         {move(1, 10, 0, 0), end(2)},
+         "part.nc:2: the expansion differs: a feed move of the original is not in part.abs.nc"},
+        {"a motion the original does not make",
+         {move(1, 10, 0, 0), end(2)},
+         {move(1, 10, 0, 0), move(2, 20, 0, 0), end(3)},
+         "part.nc:2: the expansion differs: part.abs.nc:2 makes a feed move the original does not"},
+    };
+    for (const Row& r : rows) {
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ncabs::expand::ProofReport report;
+        report.out = out;
+        report.original_name = "part.nc";
+        report.output_name = "part.abs.nc";
+        report.setting = " (block delete off)";
+        Stream a{r.original}, b{r.expansion};
+        CompareSetup setup;
+        setup.observer.context = &report;
+        setup.observer.finding = ncabs::expand::report_proof_finding;
+        CompareResult result = compare_motions({&a, next_of}, {&b, next_of}, setup);
+        std::rewind(out);
+        char text[1024] = {};
+        std::size_t n = std::fread(text, 1, sizeof text - 1, out);
+        std::fclose(out);
+        std::string said(text, n);
+        EXPECT_GE(result.findings, 1) << r.what;
+        EXPECT_EQ(report.findings, result.findings) << r.what;
+        EXPECT_NE(said.find(r.text), std::string::npos) << r.what << "\n" << said;
+        EXPECT_NE(said.find(" (block delete off). This is a fault of ncabs-expand; part.abs.nc was not written\n"),
+                  std::string::npos)
+            << r.what << "\n" << said;
+    }
 }

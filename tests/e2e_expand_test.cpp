@@ -252,7 +252,7 @@ TEST(ExpandInterface, AnOutputThatNamesTheOriginalOrCannotBeReplacedSafelyIsRefu
         const char* args;
         const char* said;
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {"p.nc p.nc", "ncabs-expand: p.nc is the original program; nothing written"},
         {"p.nc ./p.nc", "ncabs-expand: ./p.nc is the original program"},
         {"p.nc link.nc", "ncabs-expand: link.nc is the original program"},
@@ -261,6 +261,8 @@ TEST(ExpandInterface, AnOutputThatNamesTheOriginalOrCannotBeReplacedSafelyIsRefu
         {"p.nc folder", "ncabs-expand: folder is a folder"},
         {"missing.nc out.nc", "ncabs-expand: cannot open missing.nc"},
     };
+    // Windows finds a file whatever the letter case of its name.
+    if (kToolsOnWindows) rows.push_back({"p.nc P.NC", "ncabs-expand: P.NC is the original program"});
     for (const Row& r : rows) {
         ToolRun run = run_expand_tool(dir, r.args);
         EXPECT_EQ(run.status, 2) << r.args << "\n" << run.console;
