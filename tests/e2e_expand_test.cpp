@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tool_run.h"
 
@@ -332,6 +333,8 @@ TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
         {"after the holes the first move says the original's G01",
          kStart + "G91 G01 X1. F200\nG81 X5. R-8. Z-5. F80\nG80\nX5.\nM30\n", "--flat",
          kStart + "G90 G01 X1. F200\nG00 X6. F80\nG00 Z2.\nG01 Z-3.\nG00 Z10.\nG01 X11.\nM30\n"},
+        {"a hole at the tool's own level, with no R, makes no move and is written as none",
+         kStart + "G90 G01 Z-2. F80\nG81 Z-2.\nG80\nM30\n", "--flat", kStart + "G90 G01 Z-2. F80\nM30\n"},
         {"dwells in seconds with a point", kStart + "G04 X1.5\nG04 P1500\nG04 P0.25\nM30\n", "--flat",
          kStart + "G04 P1.5\nG04 P1.5\nG04 P0.25\nM30\n"},
     };

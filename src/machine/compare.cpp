@@ -500,12 +500,23 @@ bool hole_made_of_moves(Comparer& c, double shift[kDataSets][kMeasures]) {
     return true;
 }
 
+// Whether the hole makes no move at all: the tool already stands at its
+// place, and its levels are where the tool is. No moves make it.
+bool hole_without_moves(const Comparer& c, const Motion& hole) {
+    HoleWalk walk;
+    walk.hole = &hole;
+    for (int set = 0; set < kDataSets; ++set) walk.at[set] = c.original.compared_to[set];
+    ExpectedMove expected;
+    return !next_hole_move(walk, expected);
+}
+
 void step(Comparer& c) {
     double shift[kDataSets][kMeasures];
     const Motion& a = at(c.original, 0);
     const Motion& b = at(c.other, 0);
     double tolerance = c.setup.tolerance;
-    if (a.kind == MotionKind::Hole && b.kind != MotionKind::Hole && b.kind != MotionKind::End) {
+    if (a.kind == MotionKind::Hole && b.kind != MotionKind::Hole &&
+        (b.kind != MotionKind::End || hole_without_moves(c, a))) {
         // A hole against the moves that make it: compared as one unit.
         if (hole_made_of_moves(c, shift)) {
             count_motion(c, a);
