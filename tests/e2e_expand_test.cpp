@@ -57,6 +57,9 @@ TEST(ExpandRules, PositionsAreWrittenAbsoluteWithTheDecimalsTheyNeed) {
          kStart + "G91 G01 X100 F100\nY1.5\nM30\n", "", kStart + "G90 G01 X0.100 F100\nY1.500\nM30\n"},
         {"inches have four decimals", "G20 G92 X0 Y0 Z1.\nG91 G01 X1. F10.\nY0.5\nM30\n", "",
          "G20 G92 X0 Y0 Z1.\nG90 G01 X1. F10.\nY0.5000\nM30\n"},
+        {"a word read as a lenient control reads it keeps the blanks after it",
+         kStart + "g91 g01 x 1. f100\nX+1. (G90)\nY 2 . X1.\nM30\n", "",
+         kStart + "G90 g01 X1. f100\nX2. (G90)\nY2. X3.\nM30\n"},
         {"an arc by R keeps its R", kStart + "G91 G03 X10. Y10. R10. F100\nM30\n", "",
          kStart + "G90 G03 X10. Y10. R10. F100\nM30\n"},
     };

@@ -138,6 +138,8 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
         if (edit.fate == WordFate::Keep) {
             put(out, text + begin, end - begin);
         } else if (edit.fate == WordFate::Replace) {
+            // A word read across blanks (X 1.) keeps the blanks after it.
+            while (end > begin && is_space(text[end - 1])) --end;
             char number[48];
             number[0] = edit.letter;
             std::size_t n = 1;
