@@ -60,6 +60,9 @@ TEST(ExpandRules, PositionsAreWrittenAbsoluteWithTheDecimalsTheyNeed) {
         {"a word read as a lenient control reads it keeps the blanks after it",
          kStart + "g91 g01 x 1. f100\nX+1. (G90)\nY 2 . X1.\nM30\n", "",
          kStart + "G90 g01 X1. f100\nX2. (G90)\nY2. X3.\nM30\n"},
+        {"a position of ten digits before the point is refused, never written approximately",
+         kStart + "G91 G01 X999999999. F100\nX2.\nM30\n", "", "", 2,
+         "p.nc:3: X reaches 1000000001 here, beyond the nine digits before the point that a control reads"},
         {"an arc by R keeps its R", kStart + "G91 G03 X10. Y10. R10. F100\nM30\n", "",
          kStart + "G90 G03 X10. Y10. R10. F100\nM30\n"},
     };

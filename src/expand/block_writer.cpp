@@ -43,6 +43,39 @@ bool same(double a, double b) {
     return std::fabs(a - b) <= kSame;
 }
 
+// Controls read at most nine digits before the point, and a double holds a
+// position of a billion or more only to thousandths or worse: such a
+// position is refused, never written approximately.
+constexpr double kLargestWritten = 1.0e9;
+
+// Refuses the block when the tool would stand, or a hole's level would lie,
+// beyond what can be written. Returns false when it refused.
+bool within_written_range(Writer& w, const Simulator& a, const double* levels, int level_count) {
+    char letter = 0;
+    double value = 0.0;
+    for (int axis = 0; axis < kAxes && letter == 0; ++axis) {
+        double at = position_of(a, 0, axis);
+        if (known(a, axis) && !(std::fabs(at) < kLargestWritten)) {
+            letter = kAxisLetters[axis];
+            value = at;
+        }
+    }
+    for (int i = 0; i < level_count && letter == 0; ++i) {
+        if (!(std::fabs(levels[i]) < kLargestWritten)) {
+            letter = 'Z';
+            value = levels[i];
+        }
+    }
+    if (letter == 0) return true;
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "%c reaches %.0f here, beyond the nine digits before the point that a control reads; it "
+                  "cannot be written absolute",
+                  letter, value);
+    refuse(w, a, a.line.number, message);
+    return false;
+}
+
 unsigned axes_named(const Command& command) {
     unsigned axes = 0;
     for (int a = 0; a < kAxes; ++a)
@@ -842,7 +875,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     w.named_axes |= axes_named(a.command) | kLinearAxes;
     bool allowed = check_block_delete(w, a);
     ++w.executed_blocks;
-    if (!allowed) return;
+    if (!allowed || !within_written_range(w, a, nullptr, 0)) return;
     if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
         write_start_comment(w, a);
     Plan plan;
@@ -909,6 +942,9 @@ void on_call(Writer& w, const Simulator& a) {
 }
 
 void on_hole(Writer& w, const Simulator& a, const Motion& hole) {
+    const double levels[2] = {(hole.r_level[0] - hole.origin[0].v[AxisZ]) / hole.unit,
+                              (hole.bottom[0] - hole.origin[0].v[AxisZ]) / hole.unit};
+    if (!within_written_range(w, a, levels, 2)) return;
     if (w.cycle_form == Writer::CycleForm::Flat || w.cycle_form == Writer::CycleForm::FlatIncremental) {
         write_flat_hole(w, a, hole);
         return;
