@@ -22,11 +22,21 @@ that rs274 finds the same is printed beside, to show what the expansion
 adds. With --flat the expansion must also hold no canned cycle, no call
 and no G04 X.
 
+With --example PROGRAM --start X,Y,Z a program written as a machinist
+writes it is expanded from that start instead (with --flat, as plain
+moves) and run through rs274 beside the original, under both parameter
+files, with the G54 offset set so that the tool stands at the start. Where
+the original has G80 followed by moves without G00 or G01, to a Fanuc-type
+control the motion code of before the cycle, rs274 is given "G80 G00" or
+"G80 G01" instead, as that control reads it.
+
 Prints "N passed, M failed" and exits 1 when any program failed, 77 when
 rs274 is not installed (CTest reports that as skipped).
 
   expand_rs274_compare.py --expand build/release/ncabs-expand --ncabs build/release/ncabs
                           [--flat] [--count 300] [--seed 1] [--keep DIR]
+  expand_rs274_compare.py --expand build/release/ncabs-expand --ncabs build/release/ncabs
+                          [--flat] --example examples/drill_offsets.nc --start 0,0,50.
 """
 
 import argparse
@@ -259,6 +269,68 @@ def run_rs274(rs274, work, program, parameters, tag):
     return parse(canon)
 
 
+def fanuc_motion_after_g80(text):
+    """The program as a Fanuc-type control reads it, for rs274: each G80
+    line also names the motion code that was in force before the cycle."""
+    motion = "G00"
+    lines = []
+    for line in text.splitlines():
+        words = line.split("(")[0].upper()
+        code = re.findall(r"G0*([0-3])(?![.\d])", words)
+        if code:
+            motion = "G0" + code[-1]
+        if re.search(r"G80(?![.\d])", words) and not code:
+            line = re.sub(r"G80", "G80 " + motion, line, count=1)
+        lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
+def start_parameters(parameters, start_mm):
+    """The parameters with the G54 offset that puts the tool, standing at
+    the machine's zero, at start_mm in G54 (rs274 reads inches)."""
+    moved = dict(parameters)
+    for i in range(3):
+        moved[5221 + i] = -start_mm[i] / 25.4
+    return moved
+
+
+def check_example(args, work):
+    """Expands the example from its start and compares it through rs274.
+    Returns the problem, or None."""
+    start_mm = [float(v) for v in args.start.split(",")]
+    original = os.path.join(work, "example.ngc")
+    expanded = os.path.join(work, "example_expanded.ngc")
+    with open(args.example, newline="") as f:
+        text = f.read().replace("\r\n", "\n")
+    with open(original, "w") as f:
+        f.write(fanuc_motion_after_g80(text))
+    if os.path.exists(expanded):
+        os.remove(expanded)
+    done = subprocess.run([args.expand] + (["--flat"] if args.flat else []) + ["--start", args.start,
+                                                                               args.example, expanded],
+                          capture_output=True, timeout=60)
+    if done.returncode != 0:
+        return "ncabs-expand exited %d: %s" % (done.returncode, done.stdout.decode(errors="replace")[-300:])
+    with open(expanded, newline="") as f:
+        written = f.read().replace("\r\n", "\n")
+    if args.flat:
+        left = flat_leftovers(written)
+        if left is not None:
+            return "the flat expansion still holds " + left
+    with open(expanded, "w") as f:
+        f.write(written if args.flat else fanuc_motion_after_g80(written))
+    for tag, parameters in (("zero", ZERO_PARAMETERS), ("away", AWAY_PARAMETERS)):
+        moved = start_parameters(parameters, start_mm)
+        expected = run_rs274(args.rs274, work, original, moved, "x_" + tag)
+        got = run_rs274(args.rs274, work, expanded, moved, "y_" + tag)
+        if not expected:
+            return "rs274 made no motion of the example"
+        problem = compare(expected, got, 0.0006)
+        if problem is not None:
+            return "rs274 finds the expansion of %s different (%s parameters): %s" % (args.example, tag, problem)
+    return None
+
+
 def selects_g91_outside_runs(text):
     """The line number of a G91 outside the runs, or None."""
     in_run = False
@@ -293,10 +365,23 @@ def main():
     parser.add_argument("--count", type=int, default=300)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep", help="keep each failing program in this folder")
+    parser.add_argument("--example", help="a program to expand from --start instead of generated ones")
+    parser.add_argument("--start", default="0,0,0")
     args = parser.parse_args()
     if not args.rs274:
         print("rs274 not found (apt-get install linuxcnc-uspace): skipped")
         return SKIPPED
+    if args.example:
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "tool.tbl"), "w") as f:
+                f.write("".join("T%d P%d Z0 D6\n" % (t, t) for t in range(1, 21)))
+            try:
+                problem = check_example(args, work)
+            except (RuntimeError, subprocess.TimeoutExpired) as error:
+                problem = str(error)
+        print("FAIL %s" % problem if problem else "%s%s: rs274 makes the same motions of both" % (
+            args.example, " --flat" if args.flat else ""))
+        return 1 if problem else 0
 
     rng = random.Random(args.seed)
     passed = failed = converted_same = 0
