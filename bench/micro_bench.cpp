@@ -76,7 +76,7 @@ void read_numbers(benchmark::State& state) {
             double value = 0.0;
             const char* after = nullptr;
             if constexpr (kReading == Reading::Common) {
-                after = read_word_number(letter, line_end, line_end + kBlockSlack, value);
+                after = read_word_number(letter, line_end, value);
             } else if constexpr (kReading == Reading::Plain) {
                 after = detail::read_word_number_slowly(letter, line_end, value);
             } else {

@@ -2,6 +2,7 @@
 // each with its reason. Outside them the slow, exact paths decide.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ncabs::fast_limits {
@@ -70,5 +71,13 @@ inline constexpr double kScaledBelowWhole = 1e16;
 // A whole double below 10^17 has at most 17 digits: it is its own 17-digit
 // form and is written as it stands.
 inline constexpr double kWholeAsItStandsBelow = 1e17;
+
+// --- The walk in the input block (conversion/line_walk.h) ----------------
+
+// Room made at the end of the output block before each line: enough for
+// the conversion of nearly every line, so that a walk that guesses the
+// line's facts, which never flushes a line it may take back, seldom gives
+// up for want of room.
+inline constexpr std::size_t kRoomBeforeLine = 2048;
 
 }  // namespace ncabs::fast_limits
