@@ -75,10 +75,9 @@ namespace detail {
 
 // The slow paths that the fast ones replace, and the reference they must
 // match: text_value by the correctly rounded standard conversion of the
-// significant digits; word_value by text_value and the rule; the walk's
-// reading by scan_number_text() and word_value().
+// significant digits; the walk's reading by scan_number_text() and
+// word_value().
 double text_value_slowly(const char* begin, const char* end);
-double word_value_slowly(const char* begin, const char* end);
 const char* read_word_number_slowly(const char* letter, const char* line_end, double& value);
 
 // Eight characters at p, as digit values less "0": the count of leading
