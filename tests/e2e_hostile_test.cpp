@@ -17,12 +17,6 @@
 
 using namespace ncabs_test;
 
-namespace {
-
-const std::string kStart = "G92 X10. Y5. Z-2.\n";
-
-}  // namespace
-
 TEST(Hostile, ClosedStandardInputAtTheOutputPrompt) {
     TempDir dir;
     dir.write("in.nc", kStart);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exact_reference.h"
 #include "words/digits.h"
 #include "words/number_text.h"
 #include "words/render.h"
@@ -183,6 +184,8 @@ TEST(WordValue, AppliesTheThousandthsRule) {
 
 // --- rendering -------------------------------------------------------------
 
+// The rule's table, met by render_fixed() and by the plainly exact
+// reference that the generated comparisons trust (exact_reference.h).
 TEST(RenderFixed, RoundsTo17DigitsThenHalfUp) {
     struct Case {
         double value;
@@ -213,6 +216,7 @@ TEST(RenderFixed, RoundsTo17DigitsThenHalfUp) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(render(c.value, c.decimals), c.text) << c.value;
+        EXPECT_EQ(ncabs_test::reference_render(c.value, c.decimals), c.text) << c.value;
     }
 }
 
