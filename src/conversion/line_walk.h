@@ -143,11 +143,29 @@ struct WalkEnd {
     const char* run = line;
     for (;;) {
         WalkClass cls = kWalk.of[static_cast<unsigned char>(*p)];
-        if (cls == Plain) {
+        if (cls == Plain) [[likely]] {
             ++p;
             continue;
         }
-        if (cls == LineEnd) break;
+        if (cls == AxisWord || cls == ArcWord) {
+            // The text before the word, then the word converted.
+            std::size_t plain = static_cast<std::size_t>(p - run);
+            if (!make_room(o, plain + kWordRoom, facts_found)) return {nullptr, nullptr};
+            o.w = copy_run(o.w, run, plain);
+            char letter = *p;
+            double value = 0.0;
+            p = read_word_number(p, lf_by, value);
+            if (cls == AxisWord) {
+                if (!facts_found) facts.axis_letter = true;
+                int axis = axis_index(letter);
+                move_axis(state, axis, value);
+                o.w = write_axis_word(o.w, letter, state.position.xyz[axis]);
+            } else {
+                o.w = write_arc_word(o.w, letter, value);
+            }
+            run = p;
+            continue;
+        }
         if (cls == GWord) {
             if (!facts_found && !take_g_word(line, p, mode, facts)) return {nullptr, nullptr};
             ++p;
@@ -158,22 +176,7 @@ struct WalkEnd {
             if (p == nullptr) return {nullptr, nullptr};
             continue;
         }
-        // A word: the text before it, then the word converted.
-        std::size_t plain = static_cast<std::size_t>(p - run);
-        if (!make_room(o, plain + kWordRoom, facts_found)) return {nullptr, nullptr};
-        o.w = copy_run(o.w, run, plain);
-        char letter = *p;
-        double value = 0.0;
-        p = read_word_number(p, lf_by, value);
-        if (cls == AxisWord) {
-            if (!facts_found) facts.axis_letter = true;
-            int axis = axis_index(letter);
-            move_axis(state, axis, value);
-            o.w = write_axis_word(o.w, letter, state.position.xyz[axis]);
-        } else {
-            o.w = write_arc_word(o.w, letter, value);
-        }
-        run = p;
+        break;  // the LF
     }
     return {p, run};
 }
