@@ -1,11 +1,8 @@
 #include "conversion/ordinary_line.h"
 
-#include <cstdint>
-
-#include "conversion/byte_masks.h"
+#include "conversion/find_stop.h"
 #include "conversion/line_facts.h"
 #include "conversion/line_walk.h"
-#include "text/byte_order.h"
 
 namespace ncabs {
 
@@ -20,21 +17,6 @@ bool is_taken_whole(const char* line, const char* text_end, const char* lf, cons
     return lf != data_end && text_end != line && static_cast<std::size_t>(text_end - line) < kMaxLineLength;
 }
 
-// The first G or LF from p on, eight characters at a time where the
-// platform allows. A line ends at a LF at the latest, the window's mark
-// after its data included.
-const char* find_g_or_line_end(const char* p) {
-    if constexpr (kLittleEndian) {
-        for (;; p += 8) {
-            std::uint64_t v = eight_characters(p);
-            std::uint64_t marks = bytes_equal(v, 'G') | bytes_equal(v, '\n');
-            if (marks != 0) return p + first_marked(marks);
-        }
-    }
-    while (*p != 'G' && *p != '\n') ++p;
-    return p;
-}
-
 // Copies the comment line at line (within the window, whose data ends at a
 // LF mark at data_end) and returns its length with its LF; or returns 0,
 // having written nothing, when the line is left to the full route: a G word
@@ -46,7 +28,7 @@ const char* find_g_or_line_end(const char* p) {
 [[gnu::noinline]] std::size_t copy_comment_line(const char* line, const char* data_end, OutputStream& out) {
     const char* p = line;
     for (;;) {
-        p = find_g_or_line_end(p);
+        p = find_stop<'G', '\n'>(p);
         if (*p == '\n') break;
         if (needs_facts_first(g_word_effect(p[1], p[2]), LineGuess::CommentLine, InputMode::Absolute, false)) return 0;
         ++p;
