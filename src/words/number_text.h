@@ -170,7 +170,12 @@ inline const char* read_word_number(const char* letter, const char* lf_by, doubl
     // counts: the common reading needs no end checks.
     const char* after = nullptr;
     if (kLittleEndian && read_common_number(letter + 1, after, value)) return after;
-    return detail::read_word_number_slowly(letter, lf_by, value);
+    // The slow reading stores through a pointer; a value of its own keeps
+    // the caller's in a register on the common path.
+    double slow = 0.0;
+    after = detail::read_word_number_slowly(letter, lf_by, slow);
+    value = slow;
+    return after;
 }
 
 }  // namespace ncabs
