@@ -50,16 +50,16 @@ enum class LineGuess {
 //   - G92 and every other G word are plain text to the conversion, and so
 //     is every G word but a work offset to a comment line.
 inline bool needs_facts_first(GEffect effect, LineGuess guess, InputMode mode, bool g91_before) {
-    if (effect == GEffect::WorkOffset) return true;
-    if (guess == LineGuess::CommentLine) return false;
+    const bool motion_line = guess == LineGuess::MotionLine;
     switch (effect) {
-        case GEffect::SelectsIncremental:
-            return mode != InputMode::Incremental;
-        case GEffect::SelectsAbsolute:
-            return mode != InputMode::Absolute && !g91_before;
-        case GEffect::ReferenceReturn:
-            return true;
         case GEffect::WorkOffset:
+            return true;
+        case GEffect::ReferenceReturn:
+            return motion_line;
+        case GEffect::SelectsIncremental:
+            return motion_line && mode != InputMode::Incremental;
+        case GEffect::SelectsAbsolute:
+            return motion_line && mode != InputMode::Absolute && !g91_before;
         case GEffect::SetsPosition:
         case GEffect::None:
             return false;
