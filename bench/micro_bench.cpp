@@ -267,8 +267,8 @@ BENCHMARK(BM_CopyRun);
 BENCHMARK(BM_CopyRunExactly);
 
 // The body pass over the benchmark program, read from memory and written
-// nowhere: the conversion's own cost, without the file system's. The one
-// walk first, and every line by the full route.
+// nowhere: the conversion's own cost, without the file system's. As built
+// (the walk in the input block first), and every line by the full route.
 template <void (*Pass)(RunFiles&, LineBuffer&, ConversionState&)>
 void body_pass(benchmark::State& state) {
     std::string text = program();
