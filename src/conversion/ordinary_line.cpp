@@ -23,8 +23,9 @@ bool is_taken_whole(const char* line, const char* text_end, const char* lf, cons
 // in it needs the line's facts (a work offset), or the line is not taken
 // whole. A comment line is a pass-through line: its words stay as written.
 // NOTE: a walk of its own, which looks for G and LF alone: walked as a
-// motion line is, the long comment lines of a posted program cost 4% more
-// instructions (callgrind).
+// motion line is, comment lines cost the benchmark programs 1.1% (surfacing)
+// and 2.1% (commented, with its long comment lines) more instructions
+// (callgrind).
 [[gnu::noinline]] std::size_t copy_comment_line(const char* line, const char* data_end, OutputStream& out) {
     const char* p = line;
     for (;;) {
