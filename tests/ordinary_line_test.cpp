@@ -19,6 +19,7 @@
 
 #include "conversion/body_pass.h"
 #include "conversion/line_facts.h"
+#include "tool_run.h"
 
 using namespace ncabs;
 
@@ -144,6 +145,25 @@ TEST(OrdinaryLines, TheBodyPassWritesWhatTheFullRouteWrites) {
             ASSERT_TRUE(built.output == reference.output) << "program " << program << ", " << block_size;
             EXPECT_TRUE(same_state(built.state, reference.state)) << "program " << program << ", " << block_size;
         }
+    }
+}
+
+TEST(OrdinaryLines, TheFullRouteWritesALongLineAcrossTheEndOfTheOutputBlock) {
+    // The comment line leaves some 3,000 bytes of the output block; the
+    // G91 line after it, in Absolute mode, takes the full route, whose walk
+    // commits the line so far and flushes the block in its middle.
+    const std::string comment = "(" + std::string(kOutputBlockSize - 3000, 'C') + ")\n";
+    std::string line = "G91";
+    std::string converted = "G90";
+    for (int i = 1; i <= 1000; ++i) {
+        line += " X1.";
+        converted += " X" + std::to_string(i) + ".";
+    }
+    const std::string want = ncabs_test::crlf(comment + converted + "\n");
+    for (bool full_route_only : {false, true}) {
+        BodyRun run = run_body(comment + line + "\n", ConversionState{}, full_route_only, kInputBlockSize);
+        EXPECT_EQ(run.output.size(), want.size());
+        EXPECT_TRUE(run.output == want) << "full route only: " << full_route_only;
     }
 }
 
