@@ -28,10 +28,7 @@ namespace {
 const std::vector<std::string> kWords = {"X1.234", "Y-0.5", "Z12500",  "I-1.05",   "J0.037",
                                          "X424",   "Y3458", "Z-0.483", "X123.456", "Y-2."};
 
-// Number texts the common reading refuses, and numbers as typed at the
-// start prompts.
-const std::vector<std::string> kLongTexts = {"1.23456789", "-12345.6789", "123456789",   "0.000123456", "-",
-                                             ".",          "1-2..3",      "12345678901", "-.5",         "3."};
+// Numbers as typed at the start prompts.
 const std::vector<std::string> kTypedNumbers = {"1.23456789", "-12345.6789", "123456789",      "50.",   "0", "1e3",
                                                 "1.e3",       "-2.5E-2",     "12345678901234", "0.1235"};
 
@@ -63,7 +60,7 @@ const char* read_word_number_exactly(const char* letter, const char* line_end, d
     return after;
 }
 
-enum class Reading { Common, Plain, Exact };
+enum class Reading { Common, Fallback, Exact };
 
 template <Reading kReading>
 void read_numbers(benchmark::State& state) {
@@ -76,8 +73,8 @@ void read_numbers(benchmark::State& state) {
             double value = 0.0;
             const char* after = nullptr;
             if constexpr (kReading == Reading::Common) {
-                after = read_word_number(letter, line_end, line_end + kBlockSlack, value);
-            } else if constexpr (kReading == Reading::Plain) {
+                after = read_word_number(letter, line_end, value);
+            } else if constexpr (kReading == Reading::Fallback) {
                 after = detail::read_word_number_slowly(letter, line_end, value);
             } else {
                 after = read_word_number_exactly(letter, line_end, value);
@@ -88,12 +85,13 @@ void read_numbers(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kWords.size()));
 }
-// The common reading, the plain one it falls back to, and the exact one.
+// The common reading, the reading it falls back to (the number text, then
+// its value), and the exact one.
 void BM_ReadWordNumber(benchmark::State& state) {
     read_numbers<Reading::Common>(state);
 }
 void BM_ReadWordNumberSlowly(benchmark::State& state) {
-    read_numbers<Reading::Plain>(state);
+    read_numbers<Reading::Fallback>(state);
 }
 void BM_ReadWordNumberExactly(benchmark::State& state) {
     read_numbers<Reading::Exact>(state);
@@ -109,20 +107,12 @@ void values_of(benchmark::State& state, const std::vector<std::string>& texts) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(texts.size()));
 }
-void BM_WordValue(benchmark::State& state) {
-    values_of<word_value>(state, kLongTexts);
-}
-void BM_WordValueSlowly(benchmark::State& state) {
-    values_of<detail::word_value_slowly>(state, kLongTexts);
-}
 void BM_TextValue(benchmark::State& state) {
     values_of<text_value>(state, kTypedNumbers);
 }
 void BM_TextValueSlowly(benchmark::State& state) {
     values_of<detail::text_value_slowly>(state, kTypedNumbers);
 }
-BENCHMARK(BM_WordValue);
-BENCHMARK(BM_WordValueSlowly);
 BENCHMARK(BM_TextValue);
 BENCHMARK(BM_TextValueSlowly);
 
@@ -277,8 +267,8 @@ BENCHMARK(BM_CopyRun);
 BENCHMARK(BM_CopyRunExactly);
 
 // The body pass over the benchmark program, read from memory and written
-// nowhere: the conversion's own cost, without the file system's. The one
-// walk first, and every line by the full route.
+// nowhere: the conversion's own cost, without the file system's. As built
+// (the walk in the input block first), and every line by the full route.
 template <void (*Pass)(RunFiles&, LineBuffer&, ConversionState&)>
 void body_pass(benchmark::State& state) {
     std::string text = program();

@@ -1,12 +1,15 @@
 // Fuzz target: the whole conversion in one process.
 //
-// Input layout: the first byte n, then n bytes of console answers (the
-// start coordinates), then the program. Checks on every input:
+// Input layout: a byte b that sets the size of the input blocks, a byte n,
+// then n bytes of console answers (the start coordinates), then the
+// program. b = 0 reads blocks of the tool's size; any other b reads blocks
+// of 8 * b - 7 bytes (1 to 2,033), so that many lines of a short program
+// cross the end of a block. Checks on every input:
 //   - no crash, no sanitizer report, no read outside the program's bytes;
 //   - the same input converts to the same bytes twice: once as built, and
 //     once with every line of the body taken by the full route (facts
-//     first, then the line's class), without the one-walk conversion of
-//     ordinary lines;
+//     first, then the line's class), without the walk in the input block
+//     that guesses a line's facts: so needs_facts_first() is right;
 //   - every LF of the output is preceded by CR;
 //   - for programs without "(", ";", NUL or overlong lines: with every
 //     X/Y/Z/I/J/K/R word and its number removed, G91 read as G90 and the
@@ -36,7 +39,7 @@ struct Result {
     int status = 0;
 };
 
-Result convert(const std::string& program, const std::string& answers, bool full_route_only) {
+Result convert(const std::string& program, const std::string& answers, std::size_t block_size, bool full_route_only) {
     // Buffers as large as the tool's own, reused from run to run.
     static auto files = std::make_unique<ncabs::RunFiles>();
     static auto line = std::make_unique<ncabs::LineBuffer>();
@@ -57,7 +60,7 @@ Result convert(const std::string& program, const std::string& answers, bool full
     std::FILE* out = open_memstream(&out_text, &out_size);
     if (in == nullptr || console_in == nullptr || console_out == nullptr || out == nullptr) std::abort();
 
-    ncabs::attach_input(files->input, in);
+    ncabs::attach_input(files->input, in, block_size);
     ncabs::attach_output(files->output, out);
     ncabs::Console console{console_in, console_out};
 
@@ -119,14 +122,15 @@ bool plain_program(const std::string& program) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    std::size_t n = data[0];
-    if (n > size - 1) n = size - 1;
-    std::string answers(reinterpret_cast<const char*>(data) + 1, n);
-    std::string program(reinterpret_cast<const char*>(data) + 1 + n, size - 1 - n);
+    if (size < 2) return 0;
+    std::size_t block_size = data[0] == 0 ? ncabs::kInputBlockSize : 8 * std::size_t{data[0]} - 7;
+    std::size_t n = data[1];
+    if (n > size - 2) n = size - 2;
+    std::string answers(reinterpret_cast<const char*>(data) + 2, n);
+    std::string program(reinterpret_cast<const char*>(data) + 2 + n, size - 2 - n);
 
-    Result first = convert(program, answers, false);
-    Result second = convert(program, answers, true);
+    Result first = convert(program, answers, block_size, false);
+    Result second = convert(program, answers, block_size, true);
     if (first.output != second.output || first.complete != second.complete) std::abort();
     if (first.complete && first.status != 0) std::abort();
 

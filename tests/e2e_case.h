@@ -19,6 +19,8 @@ struct ConversionCase {
     int status = 0;
 };
 
+// A G92 start: Absolute mode, at (10, 5, -2).
+inline const std::string kStart = "G92 X10. Y5. Z-2.\n";
 inline const std::string kStartPrompts = "\nINPUT START-X:\nINPUT START-Y:\nINPUT START-Z:";
 inline const std::string kWarning = "Warning:in input file the location of G92/G90/G91 maybe wrong!\n";
 

@@ -21,8 +21,6 @@ void check_state_after(const char* what, const std::string& program, const std::
     check_conversion({what, program + "G91 X Y Z\n", "", output + "G90 " + position + "\n", ""});
 }
 
-const std::string kStart = "G92 X10. Y5. Z-2.\n";  // Absolute, at (10, 5, -2)
-
 }  // namespace
 
 TEST(MotionLines, WorkedExamples) {

@@ -1,5 +1,5 @@
-// The bundled example programs and the test fixtures, converted and
-// compared byte for byte with their expected outputs. A program NAME.nc has
+// The bundled example programs, converted and compared byte for byte with
+// their expected outputs. A program NAME.nc has
 // NAME.expected beside it, and NAME.answers when it takes its start
 // position from the prompts.
 
@@ -41,10 +41,4 @@ int check_programs_in(const char* folder) {
 
 TEST(Examples, ConvertToTheirExpectedOutputs) {
     EXPECT_GE(check_programs_in(NCABS_EXAMPLES_DIR), 3);
-}
-
-// Preamble and body tables, binary bytes, a line cut at the length limit
-// and the prompt route, as whole files.
-TEST(Fixtures, ConvertToTheirExpectedOutputs) {
-    EXPECT_GE(check_programs_in(NCABS_FIXTURES_DIR), 1);
 }

@@ -2,6 +2,7 @@
 // truncated or binary files, huge lines, absurd numbers, closed standard
 // input, pipes, unreadable files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,12 +17,6 @@
 #include "e2e_case.h"
 
 using namespace ncabs_test;
-
-namespace {
-
-const std::string kStart = "G92 X10. Y5. Z-2.\n";
-
-}  // namespace
 
 TEST(Hostile, ClosedStandardInputAtTheOutputPrompt) {
     TempDir dir;
@@ -89,11 +84,18 @@ TEST(Hostile, AHundredMegabyteLineStreamsInBoundedMemory) {
 
 TEST(Hostile, ANamedPipeAsTheInput) {
     TempDir dir;
-    ASSERT_EQ(mkfifo((dir / "pipe.nc").c_str(), 0600), 0);
+    const std::string pipe = (dir / "pipe.nc").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string program = kStart + "G91 X1.\nM30\n";
-    std::thread writer([&] { write_file(dir / "pipe.nc", program); });
-    ToolRun run = run_tool(dir, "pipe.nc out.nc");
+    // The writer's open waits until a reader opens the pipe.
+    std::thread writer([&] { write_file(pipe, program); });
+    ToolRun run = run_tool(dir, "pipe.nc out.nc", {}, "timeout 60 ");
+    // A run that fails before it opens the pipe leaves the writer waiting:
+    // a reader of the test's own lets it finish, so that the test fails
+    // rather than hang.
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
+    if (reader >= 0) close(reader);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.read("out.nc"), crlf(kStart + "G90 X11.\nM30\n"));
 }

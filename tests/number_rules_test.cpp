@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exact_reference.h"
 #include "words/digits.h"
 #include "words/number_text.h"
 #include "words/render.h"
@@ -183,6 +184,8 @@ TEST(WordValue, AppliesTheThousandthsRule) {
 
 // --- rendering -------------------------------------------------------------
 
+// The rule's table, met by render_fixed() and by the plainly exact
+// reference that the generated comparisons trust (exact_reference.h).
 TEST(RenderFixed, RoundsTo17DigitsThenHalfUp) {
     struct Case {
         double value;
@@ -213,6 +216,7 @@ TEST(RenderFixed, RoundsTo17DigitsThenHalfUp) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(render(c.value, c.decimals), c.text) << c.value;
+        EXPECT_EQ(ncabs_test::reference_render(c.value, c.decimals), c.text) << c.value;
     }
 }
 
@@ -315,9 +319,9 @@ TEST(Digits, WholeNumbersAndThousandthsAtEveryLengthBoundary) {
 // --- one-pass reading in line buffers --------------------------------------
 
 TEST(ReadWordNumber, AgreesWithScanAndValueWhateverFollowsTheLine) {
-    // Lines as they sit in a line buffer: the text, then slack bytes that
-    // may be read but never count. Digits and points in the slack must not
-    // join the number.
+    // Lines as they sit in a line buffer: the text, its LF, then slack
+    // bytes that may be read but never count. Digits and points in the
+    // slack must not join the number.
     const std::string cases[] = {
         "X1.902 Y2.403",
         "X-2.155",
@@ -354,14 +358,14 @@ TEST(ReadWordNumber, AgreesWithScanAndValueWhateverFollowsTheLine) {
     for (const std::string& c : cases) {
         for (const char* slack : {"00000000000000000000000000000000", "................................",
                                   "--------------------------------"}) {
-            std::string buffer = c + slack;
+            std::string buffer = c + "\n" + slack;
             const char* begin = buffer.data();
             const char* end = begin + c.size();
             NumberText text;
             const char* want_stop = scan_number_text(begin, end, text);
             double want = word_value(text);
             double got = -1.0;
-            const char* stop = read_word_number(begin, end, end + 32, got);
+            const char* stop = read_word_number(begin, end, got);
             EXPECT_EQ(stop, want_stop) << c;
             EXPECT_EQ(got, want) << c;
         }

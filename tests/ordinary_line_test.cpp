@@ -1,9 +1,12 @@
-// The one-walk conversion of ordinary lines against the full route (facts
-// first, then the line's class), over generated programs larger than an
-// input block, rich in what decides: G words that change the mode or exempt
-// the line, comments holding them, arc words on lines that are no motion
-// lines, CR LF and lone CR, blank lines, a last line without LF, lines
-// longer than the walk takes, and runs that nearly fill the output block.
+// The walk in the input block, which guesses each line's facts, against the
+// full route (facts first, then the line's class): the one question that
+// separates them, needs_facts_first(). Over generated programs larger than
+// an input block, rich in what decides: G words that change the mode or
+// exempt the line, comments holding them, arc words on lines that are no
+// motion lines, CR LF and lone CR, blank lines, a last line without LF,
+// lines longer than a line read whole, and runs that nearly fill the
+// output block; read in blocks of the tool's size and in small ones, which
+// cut many lines at a block's end.
 
 #include "conversion/ordinary_line.h"
 
@@ -16,6 +19,7 @@
 
 #include "conversion/body_pass.h"
 #include "conversion/line_facts.h"
+#include "tool_run.h"
 
 using namespace ncabs;
 
@@ -43,9 +47,11 @@ std::string random_program(std::mt19937_64& rng, std::size_t size) {
             continue;
         }
         bool wild = rng() % 4 == 0;
-        // Now and then a line longer than the one walk takes (it takes
-        // lines of at most 1,024 characters).
-        int tokens = rng() % 50 == 0 ? 300 + static_cast<int>(rng() % 400) : static_cast<int>(rng() % 10);
+        // Now and then a long line, and more rarely one longer than a line
+        // read whole (kMaxLineLength).
+        int tokens = rng() % 50 == 0      ? 300 + static_cast<int>(rng() % 400)
+                     : rng() % 20000 == 0 ? 20000 + static_cast<int>(rng() % 10000)
+                                          : static_cast<int>(rng() % 10);
         for (int i = 0; i < tokens; ++i) {
             text += wild && rng() % 2 == 0 ? kWildTokens[rng() % std::size(kWildTokens)]
                                            : kOrdinaryTokens[rng() % std::size(kOrdinaryTokens)];
@@ -61,16 +67,28 @@ struct BodyRun {
     ConversionState state;
 };
 
-// Runs the body pass over text from start: as built, or line by line by
-// the full route alone.
-BodyRun run_body(const std::string& text, const ConversionState& start, bool full_route_only) {
+std::FILE* file_holding(const std::string& text) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+std::string text_of(std::FILE* file) {
+    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    return text;
+}
+
+// Runs the body pass over text from start, reading blocks of block_size
+// bytes: as built, or line by line by the full route alone.
+BodyRun run_body(const std::string& text, const ConversionState& start, bool full_route_only, std::size_t block_size) {
     static RunFiles files;
     static LineBuffer line;
-    std::FILE* in = std::tmpfile();
+    std::FILE* in = file_holding(text);
     std::FILE* out = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), in);
-    std::rewind(in);
-    attach_input(files.input, in);
+    attach_input(files.input, in, block_size);
     attach_output(files.output, out);
 
     BodyRun run;
@@ -81,11 +99,7 @@ BodyRun run_body(const std::string& text, const ConversionState& start, bool ful
         run_body_pass(files, line, run.state);
     }
     flush_output(files.output);
-    long size = std::ftell(out);
-    run.output.resize(static_cast<std::size_t>(size));
-    std::rewind(out);
-    std::size_t got = std::fread(run.output.data(), 1, run.output.size(), out);
-    run.output.resize(got);
+    run.output = text_of(out);
     std::fclose(in);
     std::fclose(out);
     return run;
@@ -124,11 +138,32 @@ TEST(OrdinaryLines, TheBodyPassWritesWhatTheFullRouteWrites) {
         start.mode = program % 2 == 0 ? InputMode::Absolute : InputMode::Incremental;
         for (double& axis : start.position.xyz) axis = positions[rng() % std::size(positions)];
         check_line_facts(text);
-        BodyRun built = run_body(text, start, false);
-        BodyRun reference = run_body(text, start, true);
-        ASSERT_EQ(built.output.size(), reference.output.size()) << "program " << program;
-        ASSERT_TRUE(built.output == reference.output) << "program " << program;
-        EXPECT_TRUE(same_state(built.state, reference.state)) << "program " << program;
+        BodyRun reference = run_body(text, start, true, kInputBlockSize);
+        for (std::size_t block_size : {kInputBlockSize, std::size_t{4093}}) {
+            BodyRun built = run_body(text, start, false, block_size);
+            ASSERT_EQ(built.output.size(), reference.output.size()) << "program " << program << ", " << block_size;
+            ASSERT_TRUE(built.output == reference.output) << "program " << program << ", " << block_size;
+            EXPECT_TRUE(same_state(built.state, reference.state)) << "program " << program << ", " << block_size;
+        }
+    }
+}
+
+TEST(OrdinaryLines, TheFullRouteWritesALongLineAcrossTheEndOfTheOutputBlock) {
+    // The comment line leaves some 3,000 bytes of the output block; the
+    // G91 line after it, in Absolute mode, takes the full route, whose walk
+    // commits the line so far and flushes the block in its middle.
+    const std::string comment = "(" + std::string(kOutputBlockSize - 3000, 'C') + ")\n";
+    std::string line = "G91";
+    std::string converted = "G90";
+    for (int i = 1; i <= 1000; ++i) {
+        line += " X1.";
+        converted += " X" + std::to_string(i) + ".";
+    }
+    const std::string want = ncabs_test::crlf(comment + converted + "\n");
+    for (bool full_route_only : {false, true}) {
+        BodyRun run = run_body(comment + line + "\n", ConversionState{}, full_route_only, kInputBlockSize);
+        EXPECT_EQ(run.output.size(), want.size());
+        EXPECT_TRUE(run.output == want) << "full route only: " << full_route_only;
     }
 }
 
@@ -138,23 +173,27 @@ TEST(OrdinaryLines, GiveUpRatherThanFlushWhatTheyMayTakeBack) {
     // it may still take back, so it leaves the line to the full route.
     static InputStream in;
     static OutputStream out;
-    std::string text;
-    for (int i = 0; i < 40; ++i) text += "X ";
-    text += '\n';
-    std::memcpy(in.block, text.data(), text.size());
-    in.block[text.size()] = '\n';
-    in.pos = 0;
-    in.end = text.size();
-    attach_output(out, nullptr);
-    commit_output(out, kOutputBlockSize - 3000);
+    static LineBuffer line;
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "X ";
+    std::FILE* in_file = file_holding("M00\n" + words + "\n");
+    attach_input(in, in_file);
+    ASSERT_TRUE(read_input_line(in, line));  // the block now holds the line of words, unread
+    std::FILE* out_file = std::tmpfile();
+    attach_output(out, out_file);
+    const std::string filler(kOutputBlockSize - 3000, 'F');
+    put_bytes(out, filler.data(), filler.size());
     ConversionState state;
     state.mode = InputMode::Incremental;
     state.position = {{1.7976931348623157e308, 0.0, 0.0}};
-    ConversionState start = state;
+    const ConversionState start = state;
 
     convert_ordinary_lines(in, out, state);
-    EXPECT_EQ(in.pos, 0u);
-    EXPECT_EQ(out.used, kOutputBlockSize - 3000);
-    EXPECT_FALSE(out.failed);
     EXPECT_TRUE(same_state(state, start));
+    ASSERT_TRUE(read_input_line(in, line));
+    EXPECT_EQ(std::string(line.text, line.length), words + "\n");
+    EXPECT_TRUE(flush_output(out));
+    EXPECT_EQ(text_of(out_file), filler);
+    std::fclose(in_file);
+    std::fclose(out_file);
 }

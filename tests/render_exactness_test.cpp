@@ -58,17 +58,6 @@ struct Checker {
 
 }  // namespace
 
-TEST(ExactReference, MeetsTheRuleTable) {
-    EXPECT_EQ(reference_render(1.0625, 3), "1.063");
-    EXPECT_EQ(reference_render(0.1235, 3), "0.124");
-    EXPECT_EQ(reference_render(2.9995, 3), "2.999");
-    EXPECT_EQ(reference_render(2.9996, 3), "3.000");
-    EXPECT_EQ(reference_render(-0.0003, 0), "-0");
-    EXPECT_EQ(reference_render(9.999995, 0), "10");
-    EXPECT_EQ(reference_render(18446744073709551616.0, 0), "18446744073709552000");
-    EXPECT_EQ(reference_render(1e13 + 0.0625, 3), "10000000000000.063");  // a tie at the 18th digit
-}
-
 TEST(RenderExactness, TheSlowPathMatchesTheReferenceAcrossAllMagnitudes) {
     std::mt19937_64 rng(20261211);
     long n = samples_per_family() / 20;

@@ -69,6 +69,8 @@ void for_each_boundary_value(Check&& check) {
                                  limits::kScaledBelowWithDecimals,
                                  limits::kScaledBelowWhole,
                                  limits::kWholeAsItStandsBelow,
+                                 static_cast<double>(limits::kRegisterDigitsBelow),           // whole digits
+                                 static_cast<double>(limits::kRegisterDigitsBelow) / 1000.0,  // thousandths
                                  0.0001,  // the axis rule's bare form
                                  0.0005,  // the point form's fraction
                                  0.99999,

@@ -32,7 +32,7 @@ void track_work_offset_line(const LineBuffer& line, const LineFacts& facts, Outp
             continue;
         }
         double value = 0.0;
-        const char* after = read_word_number(p, end, line_readable_end(line), value);
+        const char* after = read_word_number(p, end, value);
         move_axis(state, axis_index(c), value);
         p = after;
     }
@@ -78,12 +78,12 @@ void convert_body_line(LineBuffer& line, OutputStream& out, ConversionState& sta
     if (facts.work_offset) track_work_offset_line(line, facts, out, state);
 }
 
-void convert_body(RunFiles& files, LineBuffer& line, ConversionState& state, bool one_walk) {
+void convert_body(RunFiles& files, LineBuffer& line, ConversionState& state, bool in_block) {
     for (;;) {
         if (state.mode == InputMode::StartLinePending) {
             state.mode = InputMode::Incremental;  // the waiting mode line comes first
         } else {
-            if (one_walk) convert_ordinary_lines(files.input, files.output, state);
+            if (in_block) convert_ordinary_lines(files.input, files.output, state);
             if (input_at_eof(files.input)) return;  // the last read already met the end of the data
             if (!read_input_line(files.input, line)) return;
         }

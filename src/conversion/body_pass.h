@@ -16,13 +16,14 @@ namespace ncabs {
 //     selects the mode as a motion line does; in Incremental it is copied
 //     between an inserted G91 (unless it holds G91) and an inserted G90;
 //   - any other line is copied, and a work-offset line then tracked.
-// Most lines are taken by the one-walk conversion straight in the input
-// block; the rest by the full route, line by line.
+// Most lines are converted straight in the input block by the walk that
+// guesses their facts; the rest by the full route, line by line
+// (conversion/line_walk.h).
 void run_body_pass(RunFiles& files, LineBuffer& line, ConversionState& state);
 
 // The same pass with every line read by read_input_line() and converted by
 // the full route (its facts first, then its class): the reference that the
-// one-walk conversion must match byte for byte.
+// walk in the block must match byte for byte.
 void run_body_pass_line_by_line(RunFiles& files, LineBuffer& line, ConversionState& state);
 
 }  // namespace ncabs

@@ -37,6 +37,17 @@ inline LineFacts scan_line_facts(const LineBuffer& line) {
     return scan_line_facts(line.text, line.length);
 }
 
+// The mode step of a motion line writes the line's first "G91" as "G90", in
+// place (facts.g91 is set); put_back_g91() undoes it, for a line that a
+// walk gives back.
+inline void write_g91_as_g90(char* line, const LineFacts& facts) {
+    line[facts.first_g91 + 2] = '0';
+}
+
+inline void put_back_g91(char* line, const LineFacts& facts) {
+    if (facts.g91) line[facts.first_g91 + 2] = '1';
+}
+
 // A comment line begins with "(".
 inline bool starts_comment_line(char first_character) {
     return first_character == '(';

@@ -1,4 +1,5 @@
-// Motion line rewriting: the conversion of one line to absolute coordinates.
+// Motion line rewriting on the full route: the line's facts are found, so
+// the mode step comes first, then the one walk (conversion/line_walk.h).
 #pragma once
 
 #include "conversion/conversion_state.h"

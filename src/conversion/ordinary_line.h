@@ -1,16 +1,14 @@
-// Ordinary lines: motion lines converted in a single walk over the input
-// block.
+// Ordinary lines: the lines of a program converted straight in the input
+// block, each by one walk that guesses its facts (conversion/line_walk.h).
 //
 // Most lines of a program are motion lines in the mode already selected:
-// words, perhaps a G91 or G90 that changes nothing, no comment line, no
-// reference return, no work offset. One walk over such a line, straight in
-// the input block, finds its end and writes its conversion at once, without
-// first finding the line's facts. Anything the walk meets that needs the
-// facts (a G91 or G90 that changes the mode, a G28, G30 or G53 to G59, such
-// a G inside a comment), a blank or comment line, a line that does not end
-// within the block, and a line too long for the walk make it give up: the
-// output and the position go back to where they were, and the line is left
-// to be read and converted by the full route.
+// words, perhaps a G91 or G90 that changes nothing, no reference return, no
+// work offset; or comment lines. The walk converts such a line at once,
+// without first finding its facts. Where it gives up, at a line that does
+// not end within the block, at a blank line and at a line longer than
+// read_input_line() delivers whole, the output and the position stay as
+// they were, and the line is left to be read and converted by the full
+// route.
 #pragma once
 
 #include "conversion/conversion_state.h"

@@ -8,7 +8,7 @@
 namespace ncabs {
 
 // How the body pass takes its lines: as the tool runs it, or every line
-// by the full route, the reference that the one walk must match.
+// by the full route, the reference that the walk in the block must match.
 enum class BodyRoute { AsBuilt, LineByLine };
 
 // Copies the preamble, settles the start position and converts the body.

@@ -16,8 +16,8 @@ bool refill(InputStream& in) {
         in.data_ended = true;
         return false;
     }
-    std::size_t n = std::fread(in.block, 1, kInputBlockSize, in.file);
-    if (n < kInputBlockSize) {
+    std::size_t n = std::fread(in.block, 1, in.block_size, in.file);
+    if (n < in.block_size) {
         // fread gives a short count only at the end of the file or on an error.
         in.data_ended = true;
         if (std::ferror(in.file)) in.failed = true;
@@ -70,6 +70,7 @@ bool detail::read_input_line_slowly(InputStream& in, LineBuffer& line) {
         }
     }
     if (n == 0) return false;
+    line.storage[n] = '\n';  // the mark after a text without LF; a LF there otherwise is harmless
     line.text = line.storage;
     line.length = n;
     line.completes_cut_line = in.last_was_cut;
@@ -77,8 +78,9 @@ bool detail::read_input_line_slowly(InputStream& in, LineBuffer& line) {
     return true;
 }
 
-void attach_input(InputStream& in, std::FILE* file) {
+void attach_input(InputStream& in, std::FILE* file, std::size_t block_size) {
     in.file = file;
+    in.block_size = block_size == 0 ? 1 : block_size < kInputBlockSize ? block_size : kInputBlockSize;
     in.pos = 0;
     in.end = 0;
     in.data_ended = false;

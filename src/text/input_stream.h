@@ -21,12 +21,13 @@ inline constexpr std::size_t kMaxLineLength = 65535;
 
 struct InputStream {
     std::FILE* file = nullptr;
-    std::size_t pos = 0;        // next unread byte in block
-    std::size_t end = 0;        // bytes held in block
-    bool data_ended = false;    // no more blocks: end of file, a failed read, or 0x1A
-    bool eof = false;           // end-of-file indicator: a read ran into the end of the data
-    bool failed = false;        // a read of the file failed
-    bool last_was_cut = false;  // the line delivered last stopped at the length limit
+    std::size_t block_size = kInputBlockSize;  // bytes read at a time
+    std::size_t pos = 0;                       // next unread byte in block
+    std::size_t end = 0;                       // bytes held in block
+    bool data_ended = false;                   // no more blocks: end of file, a failed read, or 0x1A
+    bool eof = false;                          // end-of-file indicator: a read ran into the end of the data
+    bool failed = false;                       // a read of the file failed
+    bool last_was_cut = false;                 // the line delivered last stopped at the length limit
     // After the data held, block[end] is a LF that is no part of it: a
     // walk over the block meets a LF there at the latest.
     unsigned char block[kInputBlockSize + kBlockSlack] = {};
@@ -35,6 +36,11 @@ struct InputStream {
 // One line of the program as the passes see it. Its text is a view, either
 // into the input's block or into storage when the line straddled two blocks.
 // The passes may change the text in place (the G91 of a motion line).
+//
+// A LF follows every line's text at the latest right after it: the line's
+// own, or, for a last line without one and for a piece cut at the length
+// limit, a mark in storage that is no part of the text. So a walk over a
+// line stops at a LF, and kBlockSlack bytes after that LF may be read.
 struct LineBuffer {
     char* text = nullptr;
     std::size_t length = 0;           // characters, the line end included
@@ -44,11 +50,6 @@ struct LineBuffer {
 
 inline bool line_has_end(const LineBuffer& line) {
     return line.length > 0 && line.text[line.length - 1] == '\n';
-}
-
-// How far past the line's text its walks may read.
-inline const char* line_readable_end(const LineBuffer& line) {
-    return line.text + line.length + kBlockSlack;
 }
 
 // Length of the line without its LF.
@@ -63,8 +64,10 @@ inline const char* text_before_line_end(const char* line, const char* lf) {
     return lf > line && lf[-1] == '\r' ? lf - 1 : lf;
 }
 
-// Starts reading file from its beginning.
-void attach_input(InputStream& in, std::FILE* file);
+// Starts reading file from its beginning, block_size bytes at a time (1 to
+// kInputBlockSize). A smaller block only puts more lines across the
+// end of a block: the lines read are the same.
+void attach_input(InputStream& in, std::FILE* file, std::size_t block_size = kInputBlockSize);
 
 // Reads the next line into line. Stops after a LF, after kMaxLineLength
 // characters, or where the data ends. Returns false, leaving line as it was,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/byte_order.h"
+#include "words/fast_limits.h"
 
 namespace ncabs {
 
@@ -66,7 +67,7 @@ inline int pack_digits(std::uint64_t v, std::uint64_t& packed) {
 // when fewer digits are written.
 inline char* write_integer(char* out, std::uint64_t v) {
     if constexpr (kLittleEndian) {
-        if (v < 100000000) {
+        if (v < fast_limits::kRegisterDigitsBelow) {
             std::uint64_t packed;
             int n = pack_digits(v, packed);
             std::memcpy(out, &packed, 8);
@@ -92,7 +93,7 @@ inline char* write_integer(char* out, std::uint64_t v) {
 // room for 12 bytes even when fewer are written.
 inline char* write_three_decimals(char* out, std::uint64_t thousandths) {
     if constexpr (kLittleEndian) {
-        if (thousandths < 100000000) {
+        if (thousandths < fast_limits::kRegisterDigitsBelow) {
             // Five whole digits and three decimals in one register: store
             // the whole part (keeping at least one digit), then ".", then
             // the decimals over what followed it.

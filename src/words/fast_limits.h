@@ -1,7 +1,9 @@
-// The bounds of the fast paths of the word numbers, gathered in one place,
-// each with its reason. Outside them the slow, exact paths decide.
+// The bounds of the fast paths, gathered in one place, each with its reason:
+// those of the word numbers, and the one of the walk in the input block.
+// Outside them the slow, exact paths decide.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ncabs::fast_limits {
@@ -12,11 +14,6 @@ namespace ncabs::fast_limits {
 // fill one register of eight bytes, and their value (below 10^8) and the
 // power of ten (at most 10^7) are both exact doubles.
 inline constexpr int kCommonDigits = 8;
-
-// The plain reading takes at most 15 digits: below 10^15 the digits are an
-// exact double, as is every power of ten that divides them, so one
-// division rounds correctly.
-inline constexpr int kPlainDigits = 15;
 
 // The fast reading of a typed number (text_value): up to 19 significant
 // digits (they fit 64 bits) whose value is at most 2^53 (an exact double),
@@ -54,7 +51,22 @@ inline constexpr double kProductBelow = 1e9;
 inline constexpr double kOffsetDecidesBelow = 0.44;
 inline constexpr double kOffsetDecidesAbove = -0.49;
 
+// --- Writing digits (digits.h) ---------------------------------------------
+
+// Below 10^8 a whole number has at most eight digits, which fill one
+// register of eight bytes and are written at once; so are thousandths below
+// 10^8, five whole digits and three decimals.
+inline constexpr std::uint64_t kRegisterDigitsBelow = 100000000;
+
 // --- render_fixed (render.cpp) -------------------------------------------
+
+// A fraction x = remainder / 2^k of a scaled magnitude carries into its
+// whole part under the rule exactly when x >= 1/2 - 1/(2 * 10^f), with f at
+// least 1: never below 0.45. So in 64 bits a remainder below
+// half - half / kCarryBandOfHalf (0.45 * 2^k) keeps the whole part at once,
+// one of half or more carries, and only the band between needs the exact
+// test.
+inline constexpr std::uint64_t kCarryBandOfHalf = 10;
 
 // Magnitudes whose every written digit is 0: below half of the last place
 // with room for the 17-digit rounding, which can carry 0.000499999... up
@@ -70,5 +82,13 @@ inline constexpr double kScaledBelowWhole = 1e16;
 // A whole double below 10^17 has at most 17 digits: it is its own 17-digit
 // form and is written as it stands.
 inline constexpr double kWholeAsItStandsBelow = 1e17;
+
+// --- The walk in the input block (conversion/line_walk.h) ----------------
+
+// Room made at the end of the output block before each line: enough for
+// the conversion of nearly every line, so that a walk that guesses the
+// line's facts, which never flushes a line it may take back, seldom gives
+// up for want of room.
+inline constexpr std::size_t kRoomBeforeLine = 2048;
 
 }  // namespace ncabs::fast_limits

@@ -174,46 +174,7 @@ double detail::text_value_slowly(const char* begin, const char* end) {
     return exact_value(shape);
 }
 
-namespace {
-
-// Reads the texts that programs hold: an optional "-", then digits with at
-// most one point, at most 15 digits in all. Both the digits and the power
-// of ten are then exact doubles, so one division rounds correctly, exactly
-// as the general reading does. Returns false for any other text; stop is
-// where the reading ended.
-bool read_plain_number(const char* p, const char* end, double& value, const char*& stop) {
-    bool negative = p < end && *p == '-';
-    if (negative) ++p;
-    std::uint64_t digits = 0;
-    const char* first = p;
-    while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    std::ptrdiff_t count = p - first;
-    std::ptrdiff_t decimals = -1;  // no point
-    if (p < end && *p == '.') {
-        const char* fraction = ++p;
-        while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-        decimals = p - fraction;
-        count += decimals;
-    }
-    stop = p;
-    if (count < 1 || count > fast_limits::kPlainDigits) return false;
-    double v = static_cast<double>(digits);
-    if (decimals > 0) v /= kExactPowersOfTen[decimals];
-    if (negative && digits != 0) v = -v;
-    value = decimals >= 0 ? v : v / 1000.0;  // the thousandths rule
-    return true;
-}
-
-}  // namespace
-
 double word_value(const char* begin, const char* end) {
-    double value = 0.0;
-    const char* stop = begin;
-    if (read_plain_number(begin, end, value, stop) && stop == end) return value;
-    return detail::word_value_slowly(begin, end);
-}
-
-double detail::word_value_slowly(const char* begin, const char* end) {
     if (begin == end) return 0.0;
     double value = text_value(begin, end);
     if (std::memchr(begin, '.', static_cast<std::size_t>(end - begin)) != nullptr) return value;

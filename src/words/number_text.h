@@ -59,25 +59,25 @@ inline double word_value(const NumberText& text) {
 
 // scan_number_text() and word_value() in one pass, for the walks over a
 // line: stores the word_value of the number text after the letter at letter
-// in value and returns the position after the number text. Bytes from
-// line_end up to readable_end may be read but never count: a line buffer
-// has slack after every line, so the common numbers are read eight
-// characters at a time.
-const char* read_word_number(const char* letter, const char* line_end, const char* readable_end, double& value);
+// in value and returns the position after the number text. The line's text
+// ends at a LF at lf_by at the latest, and the slack after every line may be
+// read past it, so the common numbers are read eight characters at a time.
+const char* read_word_number(const char* letter, const char* lf_by, double& value);
 
-// How far read_common_number() reads: text[0] to text[16]. A number text
-// starts at most at its line's end, so the slack after every line covers it.
-inline constexpr std::size_t kCommonNumberReach = 17;
+// How far read_common_number() reads: a "-", then at most kCommonDigits - 1
+// whole digits and the point, then one register of kCommonDigits characters
+// for the decimals. A number text starts at most at its line's LF, so the
+// slack after every line covers it.
+inline constexpr std::size_t kCommonNumberReach = 1 + fast_limits::kCommonDigits + fast_limits::kCommonDigits;
 static_assert(kCommonNumberReach <= kBlockSlack, "the common reading stays within a line's slack");
 
 namespace detail {
 
 // The slow paths that the fast ones replace, and the reference they must
 // match: text_value by the correctly rounded standard conversion of the
-// significant digits; word_value by text_value and the rule; the walk's
-// reading by scan_number_text() and word_value().
+// significant digits; the walk's reading by scan_number_text() and
+// word_value().
 double text_value_slowly(const char* begin, const char* end);
-double word_value_slowly(const char* begin, const char* end);
 const char* read_word_number_slowly(const char* letter, const char* line_end, double& value);
 
 // Eight characters at p, as digit values less "0": the count of leading
@@ -165,15 +165,17 @@ inline bool read_common_number(const char* text, const char*& after, double& val
     return false;
 }
 
-inline const char* read_word_number(const char* letter, const char* line_end, const char* readable_end, double& value) {
-    // When the character at the line end is no number character (the LF,
-    // or slack that happens not to be one), it ends every number as the
-    // line end would, and the common reading needs no end checks.
+inline const char* read_word_number(const char* letter, const char* lf_by, double& value) {
+    // The LF ends every number, and the slack after it is read but never
+    // counts: the common reading needs no end checks.
     const char* after = nullptr;
-    if (kLittleEndian && readable_end - (letter + 1) >= static_cast<std::ptrdiff_t>(kCommonNumberReach) &&
-        !is_number_char(*line_end) && read_common_number(letter + 1, after, value))
-        return after;
-    return detail::read_word_number_slowly(letter, line_end, value);
+    if (kLittleEndian && read_common_number(letter + 1, after, value)) return after;
+    // The slow reading stores through a pointer; a value of its own keeps
+    // the caller's in a register on the common path.
+    double slow = 0.0;
+    after = detail::read_word_number_slowly(letter, lf_by, slow);
+    value = slow;
+    return after;
 }
 
 }  // namespace ncabs

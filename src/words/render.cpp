@@ -60,13 +60,13 @@ std::uint64_t round_scaled(std::uint64_t whole, u128 remainder, int k) {
     return whole;
 }
 
-// The same for k <= 63, in 64 bits. The carry threshold lies between 0.45
-// (f = 1) and 1/2, so only a fraction in [0.45, 0.5) needs the exact test;
-// the positions of real programs are near whole thousandths and never do.
+// The same for k <= 63, in 64 bits. Only a fraction just below 1/2 needs
+// the exact test (fast_limits.h); the positions of real programs are near
+// whole thousandths and never do.
 std::uint64_t round_scaled_64(std::uint64_t whole, std::uint64_t remainder, int k) {
     std::uint64_t half = std::uint64_t{1} << (k - 1);
     if (remainder >= half) return whole + 1;
-    if (remainder < half - half / 10) return whole;
+    if (remainder < half - half / fast_limits::kCarryBandOfHalf) return whole;
     return round_scaled(whole, remainder, k);
 }
 
