@@ -739,6 +739,8 @@ bool slash_block_is_neutral(const Writer& w, const Simulator& a) {
         return false;
     GCode non_modal = command.in(ModalGroup::NonModal);
     if (non_modal != GCode::None && non_modal != GCode::G04) return false;
+    // An O number after the first block ends the program.
+    if (command.has('O')) return false;
     for (int i = 0; i < command.m_count; ++i) {
         long m = command.m[i];
         if (m == 98 || m == 97 || m == 99 || m == 2 || m == 30) return false;
