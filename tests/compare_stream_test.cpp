@@ -307,6 +307,7 @@ TEST(ExpandProofReport, EveryKindOfDifferenceIsReportedAsAFaultOfTheExpansion) {
         EXPECT_NE(said.find(r.text), std::string::npos) << r.what << "\n" << said;
         EXPECT_NE(said.find(" (block delete off). This is a fault of ncabs-expand; part.abs.nc was not written\n"),
                   std::string::npos)
-            << r.what << "\n" << said;
+            << r.what << "\n"
+            << said;
     }
 }
