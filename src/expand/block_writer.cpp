@@ -35,8 +35,12 @@ double position_of(const Simulator& sim, int set, int axis) {
     return (sim.machine[set].position.v[axis] - sim.origin[set].v[axis]) / axis_scale(sim, axis);
 }
 
+// Whether the axis stands at the same program position under both data
+// sets (asked of every axis after every block: no division).
 bool known(const Simulator& sim, int axis) {
-    return std::fabs(position_of(sim, 0, axis) - position_of(sim, 1, axis)) <= kSame;
+    double apart = (sim.machine[0].position.v[axis] - sim.origin[0].v[axis]) -
+                   (sim.machine[1].position.v[axis] - sim.origin[1].v[axis]);
+    return std::fabs(apart) <= kSame * axis_scale(sim, axis);
 }
 
 bool same(double a, double b) {
@@ -50,10 +54,13 @@ constexpr double kLargestWritten = 1.0e9;
 
 // Refuses the block when the tool would stand, or a hole's level would lie,
 // beyond what can be written. Returns false when it refused.
+// The block's own axes are asked: the others stand where an earlier
+// block left them.
 bool within_written_range(Writer& w, const Simulator& a, const double* levels, int level_count) {
     char letter = 0;
     double value = 0.0;
     for (int axis = 0; axis < kAxes && letter == 0; ++axis) {
+        if (!a.command.names(axis)) continue;
         double at = position_of(a, 0, axis);
         if (known(a, axis) && !(std::fabs(at) < kLargestWritten)) {
             letter = kAxisLetters[axis];
@@ -199,17 +206,31 @@ void base_edits(Writer& w, const Simulator& a) {
         const Word& word = block.words[i];
         WordEdit& edit = w.edits.word[i];
         long code = 0;
-        bool whole = whole_number(word.number, code);
-        if (word.letter == 'N' && a.block_depth > 0) edit.fate = WordFate::Drop;
-        if (word.letter == 'M' && whole && (code == 98 || code == 97 || code == 99)) edit.fate = WordFate::Drop;
-        if (call && (word.letter == 'P' || word.letter == 'L') && !non_modal_reads(a.command, word.letter))
-            edit.fate = WordFate::Drop;
-        if (word.letter == 'O' && w.drop_program_number) edit.fate = WordFate::Drop;
-        // A flat program knows no canned cycle, G80, G98 or G99.
-        if (options.flat && word.letter == 'G' && is_cycle_word(word)) edit.fate = WordFate::Drop;
-        if (word.letter == 'O' && a.block_depth == 0 && options.program_number >= 0 && !w.program_number_written) {
-            edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
-            w.program_number_written = true;
+        switch (word.letter) {
+            case 'N':
+                if (a.block_depth > 0) edit.fate = WordFate::Drop;
+                break;
+            case 'M':
+                if (whole_number(word.number, code) && (code == 98 || code == 97 || code == 99))
+                    edit.fate = WordFate::Drop;
+                break;
+            case 'P':
+            case 'L':
+                if (call && !non_modal_reads(a.command, word.letter)) edit.fate = WordFate::Drop;
+                break;
+            case 'O':
+                if (w.drop_program_number) edit.fate = WordFate::Drop;
+                if (a.block_depth == 0 && options.program_number >= 0 && !w.program_number_written) {
+                    edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
+                    w.program_number_written = true;
+                }
+                break;
+            case 'G':
+                // A flat program knows no canned cycle, G80, G98 or G99.
+                if (options.flat && is_cycle_word(word)) edit.fate = WordFate::Drop;
+                break;
+            default:
+                break;
         }
     }
 }

@@ -39,6 +39,15 @@ std::size_t put_digits(char* out, unsigned long long count) {
     return d;
 }
 
+// The whole number nearest to scaled, which lies from 0 to 9e17: a cast
+// where the library's rounding would be a call. From 2^52 on every double
+// is whole, and adding a half could round up.
+unsigned long long nearest_count(double scaled) {
+    // Through the signed type, which the processor converts to at once.
+    if (scaled >= 4503599627370496.0) return static_cast<unsigned long long>(static_cast<long long>(scaled));
+    return static_cast<unsigned long long>(static_cast<long long>(scaled + 0.5));
+}
+
 }  // namespace
 
 std::size_t format_value(char* out, double value, int decimals) {
@@ -50,7 +59,8 @@ std::size_t format_value(char* out, double value, int decimals) {
     // gets more decimals, so that nothing of it is lost.
     double magnitude = std::fabs(value);
     double scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
-    while (decimals < kMostExactDecimals && scaled < 1.0e13 && std::fabs(scaled - std::nearbyint(scaled)) > 1e-6) {
+    while (decimals < kMostExactDecimals && scaled < 1.0e13 &&
+           std::fabs(scaled - static_cast<double>(nearest_count(scaled))) > 1e-6) {
         ++decimals;
         scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
     }
@@ -67,20 +77,24 @@ std::size_t format_value(char* out, double value, int decimals) {
         int n = std::snprintf(out, 40, "%.*f", decimals, value);
         return n > 0 && n < 40 ? static_cast<std::size_t>(n) : 0;
     }
-    auto scale = static_cast<unsigned long long>(kPowersOfTen[decimals]);
-    auto count = static_cast<unsigned long long>(std::llround(scaled));
+    unsigned long long count = nearest_count(scaled);
     std::size_t n = 0;
     if (count != 0 && value < 0.0) out[n++] = '-';
-    n += put_digits(out + n, count / scale);
+    // The digits of the count, least significant first, with zeros before
+    // them up to one whole digit; the point goes before the last decimals.
+    char digits[24];
+    int d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count != 0);
+    while (d <= decimals) digits[d++] = '0';
+    for (int i = d - 1; i >= decimals; --i) out[n++] = digits[i];
     out[n++] = '.';
-    unsigned long long fraction = count % scale;
-    if (fraction != 0) {
-        for (int i = decimals - 1; i >= 0; --i) {
-            out[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
-        n += static_cast<std::size_t>(decimals);
-    }
+    bool fraction = false;
+    for (int i = 0; i < decimals; ++i) fraction = fraction || digits[i] != '0';
+    if (fraction)
+        for (int i = decimals - 1; i >= 0; --i) out[n++] = digits[i];
     return n;
 }
 

@@ -106,10 +106,12 @@ struct InStep {
     std::unique_ptr<Simulator> b;  // the original from another start, while the start matters
     std::unique_ptr<Simulator> written;
     // The events of the original the writer has had and the comparison
-    // not yet: as many as the comparison looks ahead, and the few more the
-    // output's simulation needs to read the text they make. The writer
-    // writes a block's text before its motions, so they stay few.
+    // not yet: a batch (kBatch), as many as the comparison looks ahead,
+    // and the few more the output's simulation needs to read the text they
+    // make. The writer writes a block's text before its motions, so they
+    // stay few.
     static constexpr int kWaiting = 1024;
+    static constexpr int kBatch = 16;
     Motion waiting[kWaiting];
     int waiting_head = 0;
     int waiting_count = 0;
@@ -135,15 +137,17 @@ bool advance(InStep& s) {
     }
     // Straight into the queue: a motion is large, and copied once less.
     Motion& event = s.waiting[(s.waiting_head + s.waiting_count) % InStep::kWaiting];
-    Motion other;
     if (!next_motion(a, event)) {
         s.finished = true;
         return false;
     }
-    if (s.b != nullptr && (!next_motion(*s.b, other) || other.kind != event.kind || other.line != event.line)) {
-        // The same program from another start runs the same blocks.
-        refuse(s.writer, a, event.line,
-               "from here the program runs otherwise from another start; give the start with --start X,Y,Z");
+    if (s.b != nullptr) {
+        Motion other;
+        if (!next_motion(*s.b, other) || other.kind != event.kind || other.line != event.line) {
+            // The same program from another start runs the same blocks.
+            refuse(s.writer, a, event.line,
+                   "from here the program runs otherwise from another start; give the start with --start X,Y,Z");
+        }
     }
     if (event.kind == MotionKind::Stop) {
         s.stop = event.stop;
@@ -164,11 +168,19 @@ bool advance(InStep& s) {
 
 bool next_original(void* context, Motion& motion) {
     InStep& s = *static_cast<InStep*>(context);
-    while (s.waiting_count == 0)
-        if (!advance(s)) return false;
+    if (s.waiting_count == 0) {
+        // The original and the writer go on for a batch of events, then the
+        // output's simulation and the comparison take them: each part's
+        // code stays in the cache for a while.
+        while (s.waiting_count < InStep::kBatch && advance(s)) {
+        }
+        if (s.waiting_count == 0) return false;
+    }
     motion = s.waiting[s.waiting_head];
     s.waiting_head = (s.waiting_head + 1) % InStep::kWaiting;
-    --s.waiting_count;
+    // Mostly the queue holds one event or none: begun again at its start,
+    // it stays in the cache.
+    if (--s.waiting_count == 0) s.waiting_head = 0;
     return true;
 }
 
