@@ -290,6 +290,11 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
          "p.nc: not checked: the programs hold axis words but give no motion; their lines end in CR alone", 2},
         {"a repeat that would run for minutes", "G92 X0 Y0 Z10.\nG91 G99 G81 X1. R-8. Z-5. L999999999 F100\nM30\n",
          "p.nc p.nc", "p.nc:2: stopped: more than 20,0", 2},
+        {"a call with L in a block that drills", "G92 X0 Y0 Z10.\nG81 R2. Z-1. M98 P3001 L3\nM30\nO3001\nM99\n",
+         "p.nc p.nc",
+         "p.nc:2: not followed: a subprogram call with L in a block that drills with a canned cycle, where L would "
+         "count both",
+         2},
         {"two codes of one group", "G92 X0 Y0 Z0\nG00 G01 X1. F100\nM30\n", "p.nc p.nc",
          "p.nc:2: not followed: two G codes of one modal group in a block, which a control rejects", 2},
         {"no such file", "G92 X0 Y0 Z0\n", "missing.nc p.nc", "ncabs-check: cannot open missing.nc\n", 2},

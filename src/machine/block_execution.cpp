@@ -230,10 +230,22 @@ void move_arc(Simulator& sim, const Command& command, const Point target[kDataSe
     }
 }
 
+// Whether the block calls a subprogram or a label (M98, M97).
+bool calls_a_program(const Command& command) {
+    for (int i = 0; i < command.m_count; ++i)
+        if (command.m[i] == 98 || command.m[i] == 97) return true;
+    return false;
+}
+
 void run_motion(Simulator& sim, Command& command) {
     if (sim.modal.cycle.code != GCode::None) {
-        if (command.in(ModalGroup::Cycle) != GCode::None || has_axis_words(command) || command.has('R'))
+        if (command.in(ModalGroup::Cycle) != GCode::None || has_axis_words(command) || command.has('R')) {
+            if (command.has('L') && calls_a_program(command)) {
+                stop_simulation(sim, StopReason::CallInHoleBlock);
+                return;
+            }
             start_holes(sim, command);
+        }
         return;
     }
     if (!has_axis_words(command)) return;

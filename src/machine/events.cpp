@@ -35,6 +35,8 @@ constexpr StopRow kStops[] = {
     {StopReason::PeckMissing, false,
      "a peck drilling cycle (G73, G83) without a peck Q above 0, which a control rejects"},
     {StopReason::RepeatNotWhole, false, "a repeat count that is no whole number, which a control rejects"},
+    {StopReason::CallInHoleBlock, false,
+     "a subprogram call with L in a block that drills with a canned cycle, where L would count both"},
     {StopReason::OffsetSettingNotFollowed, false, "a G10 other than L2 or L20 with P1 to P6"},
     {StopReason::SecondReferenceBadP, false, "a G30 with a P other than 2 to 4"},
     {StopReason::ArcWithoutCentre, false, "an arc by R that ends where it starts, which has no one centre"},
