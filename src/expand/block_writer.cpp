@@ -568,6 +568,12 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
         refuse(w, a, a.line.number, message);
         return;
     }
+    // The original's mode line takes the start: so must the same block of
+    // the output, and plain moves say no G90 or G91 of their own.
+    if (!in_run && !w.mode_line_marked && a.start_applied && a.mode_line == a.line.number) {
+        write_text(w, a, "G90");
+        w.mode_line_marked = true;
+    }
     w.cycle_form = in_run ? Writer::CycleForm::FlatIncremental : Writer::CycleForm::Flat;
     w.flat_words_pending = true;
     long holes = a.holes.holes_left;

@@ -50,6 +50,7 @@ struct Writer {
     bool program_number_written = false;
     bool drop_program_number = false;  // the O word was written on a line of its own
     bool start_written = false;
+    bool mode_line_marked = false;  // a flat cycle block that is the mode line got its G90 line
     IncrementalRun run;
     // Why each axis became unknown, for the report.
     long unknown_line[machine::kAxes] = {};
