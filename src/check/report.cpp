@@ -42,23 +42,6 @@ std::uint64_t hash_of(const Line& line) {
     return h;
 }
 
-const char* kind_name(MotionKind kind) {
-    switch (kind) {
-        case MotionKind::Rapid:
-            return "a rapid move";
-        case MotionKind::Feed:
-            return "a feed move";
-        case MotionKind::Arc:
-            return "an arc";
-        case MotionKind::Hole:
-            return "a hole";
-        case MotionKind::Dwell:
-            return "a dwell";
-        default:
-            return "the end of the program";
-    }
-}
-
 const char* arc_name(const Motion& m) {
     if (m.full_circle) return m.clockwise ? "a full clockwise arc" : "a full counter-clockwise arc";
     return m.clockwise ? "a clockwise arc" : "a counter-clockwise arc";
@@ -142,7 +125,7 @@ void add_difference(Line& line, const Report& r, const Finding& f) {
     const Motion& a = f.original;
     const Motion& b = f.other;
     if (a.kind != b.kind) {
-        add(line, "move differs: %s in the original, %s in %s:%ld", kind_name(a.kind), kind_name(b.kind),
+        add(line, "move differs: %s in the original, %s in %s:%ld", motion_kind_text(a.kind), motion_kind_text(b.kind),
             r.converted_name, b.line);
     } else if (a.kind == MotionKind::Arc &&
                (a.clockwise != b.clockwise || a.plane != b.plane || a.full_circle != b.full_circle)) {
@@ -167,11 +150,11 @@ void add_finding(Line& line, const Report& r, const Finding& f) {
             break;
         case FindingKind::Missing:
             add(line, "%s:%ld: motion missing: %s of the original has no counterpart in %s (whose line %ld comes next)",
-                r.original_name, f.line, kind_name(f.original.kind), r.converted_name, f.other.line);
+                r.original_name, f.line, motion_kind_text(f.original.kind), r.converted_name, f.other.line);
             break;
         case FindingKind::Extra:
             add(line, "%s:%ld: extra motion: %s:%ld makes %s that the original does not make", r.original_name, f.line,
-                r.converted_name, f.other.line, kind_name(f.other.kind));
+                r.converted_name, f.other.line, motion_kind_text(f.other.kind));
             break;
         case FindingKind::OtherStops:
             add(line, "%s:%ld: the converted program stops at %s:%ld: %s", r.original_name, f.line, r.converted_name,

@@ -8,23 +8,6 @@ using namespace machine;
 
 namespace {
 
-const char* what_moves(MotionKind kind) {
-    switch (kind) {
-        case MotionKind::Rapid:
-            return "a rapid move";
-        case MotionKind::Feed:
-            return "a feed move";
-        case MotionKind::Arc:
-            return "an arc";
-        case MotionKind::Hole:
-            return "a hole";
-        case MotionKind::Dwell:
-            return "a dwell";
-        default:
-            return "the end";
-    }
-}
-
 // The axes whose end differs beyond the tolerance, in the program's unit.
 void write_shift(const ProofReport& r, const Finding& f) {
     const Motion& a = f.original;
@@ -52,19 +35,20 @@ void report_proof_finding(void* context, const Finding& f) {
     switch (f.kind) {
         case FindingKind::Differs:
             if (f.original.kind != f.other.kind) {
-                std::fprintf(r.out, "%s in the original, %s", what_moves(f.original.kind), what_moves(f.other.kind));
+                std::fprintf(r.out, "%s in the original, %s", motion_kind_text(f.original.kind),
+                             motion_kind_text(f.other.kind));
             } else {
-                std::fprintf(r.out, "%s to", what_moves(f.original.kind));
+                std::fprintf(r.out, "%s to", motion_kind_text(f.original.kind));
                 write_shift(r, f);
             }
             std::fprintf(r.out, " at %s:%ld", r.output_name, f.other.line);
             break;
         case FindingKind::Missing:
-            std::fprintf(r.out, "%s of the original is not in %s", what_moves(f.original.kind), r.output_name);
+            std::fprintf(r.out, "%s of the original is not in %s", motion_kind_text(f.original.kind), r.output_name);
             break;
         case FindingKind::Extra:
             std::fprintf(r.out, "%s:%ld makes %s the original does not", r.output_name, f.other.line,
-                         what_moves(f.other.kind));
+                         motion_kind_text(f.other.kind));
             break;
         case FindingKind::OtherStops:
             std::fprintf(r.out, "%s stops at its line %ld: %s", r.output_name, f.stop_line, stop_reason_text(f.stop));

@@ -78,6 +78,24 @@ enum class MotionKind : unsigned char {
     Call,   // a call of a subprogram begins, or begins again
 };
 
+// What a motion is, in a report: "a rapid move", "a hole"...
+inline const char* motion_kind_text(MotionKind kind) {
+    switch (kind) {
+        case MotionKind::Rapid:
+            return "a rapid move";
+        case MotionKind::Feed:
+            return "a feed move";
+        case MotionKind::Arc:
+            return "an arc";
+        case MotionKind::Hole:
+            return "a hole";
+        case MotionKind::Dwell:
+            return "a dwell";
+        default:
+            return "the end of the program";
+    }
+}
+
 inline bool is_motion(MotionKind kind) {
     return kind <= MotionKind::Dwell;
 }
