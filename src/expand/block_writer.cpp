@@ -555,6 +555,20 @@ void flat_block_edits(Writer& w, const Simulator& a) {
     }
 }
 
+// A block that drills and ends the program ends it after its last hole:
+// written on lines of their own, the holes come before its M2 or M30,
+// which is held back for the program's end.
+void hold_program_end(Writer& w, const Simulator& a) {
+    for (int i = 0; i < a.block.count; ++i) {
+        const Word& word = a.block.words[i];
+        long code = 0;
+        if (word.letter == 'M' && whole_number(word.number, code) && (code == 2 || code == 30)) {
+            w.edits.word[i].fate = WordFate::Drop;
+            w.held_end = code;
+        }
+    }
+}
+
 // The holes of the cycle block are written as plain moves as they are
 // made; a cycle that needs the spindle cannot be.
 void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
@@ -633,6 +647,7 @@ void write_flat_move(void* context, const HoleMove& move) {
     if (w.flat_words_pending && move.kind != HoleMove::Kind::Dwell) {
         // The first move carries the cycle block's other words (F, M...).
         flat_block_edits(w, a);
+        hold_program_end(w, a);
         set_prefix(w.edits, text, n);
         bool owed = w.motion_code_owed;
         w.motion_code_owed = false;
@@ -655,6 +670,7 @@ void write_flat_hole(Writer& w, const Simulator& a, const Motion& hole) {
     hole_moves(hole, from, write_flat_move, &f);
     if (w.flat_words_pending) {
         flat_block_edits(w, a);
+        if (a.holes.holes_left > 0) hold_program_end(w, a);
         write_edited(w, a);
         w.flat_words_pending = false;
     }
@@ -991,6 +1007,7 @@ void on_hole(Writer& w, const Simulator& a, const Motion& hole) {
     bool steps = command.has('X') || command.has('Y');
     if (hole.repeat == 1) {
         base_edits(w, a);
+        if (steps && a.holes.holes_left > 0) hold_program_end(w, a);
         absolute_mode_edits(w, a);
         replace_word(w, a, 'X', at[0]);
         replace_word(w, a, 'Y', at[1]);
@@ -1057,6 +1074,7 @@ void finish_writer(Writer& w, const Simulator& a) {
     if (w.status != 0) return;
     // The program has ended: no G90 after its end, but the run is reported.
     close_run(w, a, false);
+    if (w.held_end != 0) write_text(w, a, w.held_end == 2 ? "M02" : "M30");
     if (w.tape && !w.closing_percent) write_text(w, a, "%");
 }
 
