@@ -270,13 +270,19 @@ TEST(ExpandInterface, AnOutputThatNamesTheOriginalOrCannotBeReplacedSafelyIsRefu
         {"p.nc p.nc", "ncabs-expand: p.nc is the original program; nothing written"},
         {"p.nc ./p.nc", "ncabs-expand: ./p.nc is the original program"},
         {"p.nc link.nc", "ncabs-expand: link.nc is the original program"},
-        {"p.nc dangling.nc", "ncabs-expand: dangling.nc is a symbolic link, which a rename would replace"},
         {"p.nc locked.nc", "ncabs-expand: locked.nc is read-only"},
         {"p.nc folder", "ncabs-expand: folder is a folder"},
         {"missing.nc out.nc", "ncabs-expand: cannot open missing.nc"},
     };
-    // Windows finds a file whatever the letter case of its name.
-    if (kToolsOnWindows) rows.push_back({"p.nc P.NC", "ncabs-expand: P.NC is the original program"});
+    // Windows finds a file whatever the letter case of its name. A link
+    // that leads nowhere is a reparse point there, which wine does not
+    // make of a Linux link: that row runs on Linux only.
+    if (kToolsOnWindows) {
+        rows.push_back({"p.nc P.NC", "ncabs-expand: P.NC is the original program"});
+    } else {
+        rows.push_back(
+            {"p.nc dangling.nc", "ncabs-expand: dangling.nc is a symbolic link, which a rename would replace"});
+    }
     for (const Row& r : rows) {
         ToolRun run = run_expand_tool(dir, r.args);
         EXPECT_EQ(run.status, 2) << r.args << "\n" << run.console;
@@ -288,6 +294,7 @@ TEST(ExpandInterface, AnOutputThatNamesTheOriginalOrCannotBeReplacedSafelyIsRefu
 }
 
 TEST(ExpandInterface, AnInterruptedRunLeavesNothingBehind) {
+    if (kToolsOnWindows) GTEST_SKIP() << "wine gives a console program no Ctrl-C for a signal sent to it";
     // Calls that write out fifty million blocks: far longer than the
     // moment before the interrupt.
     TempDir dir;
