@@ -290,6 +290,8 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
          "p.nc: not checked: the programs hold axis words but give no motion; their lines end in CR alone", 2},
         {"a repeat that would run for minutes", "G92 X0 Y0 Z10.\nG91 G99 G81 X1. R-8. Z-5. L999999999 F100\nM30\n",
          "p.nc p.nc", "p.nc:2: stopped: more than 20,0", 2},
+        {"a rotary axis in a block that drills", "G92 X0 Y0 Z10.\nG81 R2. Z-1. B90.\nM30\n", "p.nc p.nc",
+         "p.nc:2: not followed: an A, B or C word in a canned cycle block, which a control rejects", 2},
         {"a call with L in a block that drills", "G92 X0 Y0 Z10.\nG81 R2. Z-1. M98 P3001 L3\nM30\nO3001\nM99\n",
          "p.nc p.nc",
          "p.nc:2: not followed: a subprogram call with L in a block that drills with a canned cycle, where L would "

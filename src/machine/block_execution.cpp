@@ -244,6 +244,10 @@ void run_motion(Simulator& sim, Command& command) {
                 stop_simulation(sim, StopReason::CallInHoleBlock);
                 return;
             }
+            if (command.has('A') || command.has('B') || command.has('C')) {
+                stop_simulation(sim, StopReason::RotaryAxisInCycle);
+                return;
+            }
             start_holes(sim, command);
         }
         return;

@@ -37,6 +37,7 @@ constexpr StopRow kStops[] = {
     {StopReason::RepeatNotWhole, false, "a repeat count that is no whole number, which a control rejects"},
     {StopReason::CallInHoleBlock, false,
      "a subprogram call with L in a block that drills with a canned cycle, where L would count both"},
+    {StopReason::RotaryAxisInCycle, false, "an A, B or C word in a canned cycle block, which a control rejects"},
     {StopReason::OffsetSettingNotFollowed, false, "a G10 other than L2 or L20 with P1 to P6"},
     {StopReason::SecondReferenceBadP, false, "a G30 with a P other than 2 to 4"},
     {StopReason::ArcWithoutCentre, false, "an arc by R that ends where it starts, which has no one centre"},

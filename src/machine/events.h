@@ -36,6 +36,7 @@ enum class StopReason : unsigned char {
     PeckMissing,               // G73 or G83 without a Q above zero
     RepeatNotWhole,            // K or L that is no whole number
     CallInHoleBlock,           // G81 ... M98 P L: L would count the holes and the calls
+    RotaryAxisInCycle,         // an A, B or C word in a block that drills
     OffsetSettingNotFollowed,  // G10 other than L2 or L20 with P1 to P6
     SecondReferenceBadP,       // G30 P other than 2 to 4
     ArcWithoutCentre,          // an arc by R that ends where it starts
