@@ -206,6 +206,9 @@ TEST(ExpandRules, SettingsAndTheProgramsFrame) {
          "%\nO7 (FRAME)\n" + kStart + "G90 G52 X1.\nG01 X1. F100\nG90 G92 X0\nX3.\nM30\n%\n"},
         {"--program-number", "%\nO1234 (PART)\n" + kStart + "G91 X5.\nM30\n%\n", "--program-number 2002",
          "%\nO2002 (PART)\n" + kStart + "G90 X5.\nM30\n%\n"},
+        {"a program that runs into another program's number ends there, and so does its expansion, without it",
+         kStart + "G91 G01 X1. F100\nO2000\nG01 X5.\nM99\n", "", kStart + "G90 G01 X1. F100\n"},
+        {"so it does after a first block that writes nothing", "M98 P1 L0\n:1 Y1.\nM30\n", "", ""},
     };
     for (const ExpandCase& c : cases) check_expansion(c);
 }

@@ -916,11 +916,14 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
         case BlockFate::Executed:
             break;
     }
+    // Another program's number after the first block ends the program: the
+    // output ends there too, without it, whatever blocks it left out before.
+    bool ends_program = a.state == RunState::Ended && a.depth == 0 && a.command.has('O') && w.executed_blocks > 0;
     note_dimension_words(w, a.block);
     w.named_axes |= axes_named(a.command) | kLinearAxes;
     bool allowed = check_block_delete(w, a);
     ++w.executed_blocks;
-    if (!allowed || !within_written_range(w, a, nullptr, 0)) return;
+    if (!allowed || ends_program || !within_written_range(w, a, nullptr, 0)) return;
     if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
         write_start_comment(w, a);
     Plan plan;
