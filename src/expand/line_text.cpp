@@ -131,9 +131,8 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
         while (at < length && is_space(text[at])) ++at;
     }
     // The added words go after the block's last word, before a comment
-    // that may follow it.
-    std::size_t add_at = block.count > 0 ? static_cast<std::size_t>(block.words[block.count - 1].end) : length;
-    // The prefix goes before the first word that is no N word.
+    // that may follow it; the prefix goes before the first word that is no
+    // N word.
     int prefix_before = 0;
     while (prefix_before < block.count && block.words[prefix_before].letter == 'N') ++prefix_before;
     bool prefix_put = edits.prefix_length == 0;
@@ -169,7 +168,7 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
             while (end < length && is_space(text[end])) ++end;
         }
         at = end;
-        if (end >= add_at && edits.added_length > 0 && i == block.count - 1) {
+        if (i == block.count - 1 && edits.added_length > 0) {
             while (out.length > 0 && is_space(out.text[out.length - 1])) --out.length;
             put(out, edits.added, edits.added_length);
             if (at < length && !is_space(text[at])) put(out, " ", 1);
