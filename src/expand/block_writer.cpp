@@ -166,11 +166,17 @@ bool is_g91(const Word& word) {
     return g_code_of(word.number, group, reason) == GCode::G91;  // G91, G91. and G91.0 alike
 }
 
-// Whether a G word is of the canned cycles or their return level.
-bool is_cycle_word(const Word& word) {
+// The modal group of a G word (G90, G90. and G90.0 alike).
+ModalGroup g_group_of(const Word& word) {
     ModalGroup group = ModalGroup::NonModal;
     StopReason reason = StopReason::None;
     g_code_of(word.number, group, reason);
+    return group;
+}
+
+// Whether a G word is of the canned cycles or their return level.
+bool is_cycle_word(const Word& word) {
+    ModalGroup group = g_group_of(word);
     return group == ModalGroup::Cycle || group == ModalGroup::ReturnLevel;
 }
 
@@ -550,7 +556,7 @@ void flat_block_edits(Writer& w, const Simulator& a) {
     base_edits(w, a);
     for (int i = 0; i < a.block.count; ++i) {
         const Word& word = a.block.words[i];
-        bool distance = is_g91(word) || (word.letter == 'G' && !word.number.point && word.number.digits == 90);
+        bool distance = word.letter == 'G' && g_group_of(word) == ModalGroup::Distance;
         if (std::strchr("XYZRQPKL", word.letter) != nullptr || distance) w.edits.word[i].fate = WordFate::Drop;
     }
 }
