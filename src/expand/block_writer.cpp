@@ -339,6 +339,7 @@ void absolute_cycle_words(Writer& w, const Simulator& a, double r, double z) {
 }
 
 void start_flat_cycle(Writer& w, const Simulator& a, bool in_run);
+void write_program_number(Writer& w, const Simulator& a);
 
 // The block as the original has it, inside a run.
 void write_as_original(Writer& w, const Simulator& a, bool holes) {
@@ -591,6 +592,9 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
     // The original's mode line takes the start: so must the same block of
     // the output, and plain moves say no G90 or G91 of their own.
     if (!in_run && !w.mode_line_marked && a.start_applied && a.mode_line == a.line.number) {
+        // The program's number stays on the first block: an O word after
+        // one ends the program.
+        if (a.command.has('O') && a.block_depth == 0 && !w.drop_program_number) write_program_number(w, a);
         write_text(w, a, "G90");
         w.mode_line_marked = true;
     }
@@ -857,12 +861,22 @@ void note_dimension_words(Writer& w, const Block& block) {
 // the block.
 void write_program_number(Writer& w, const Simulator& a) {
     const ExpandOptions& options = *w.setup.options;
-    long number = 0;
-    whole_number(a.command.of('O'), number);
-    if (options.program_number >= 0) number = options.program_number;
     char text[32];
-    int n = std::snprintf(text, sizeof text, "O%ld", number);
-    write_line(w, a, text, static_cast<std::size_t>(n));
+    std::size_t n = 0;
+    if (options.program_number >= 0) {
+        n = static_cast<std::size_t>(std::snprintf(text, sizeof text, "O%ld", options.program_number));
+    } else {
+        // As the original writes it, leading zeros and all.
+        text[n++] = 'O';
+        for (int i = 0; i < a.block.count; ++i) {
+            const Word& word = a.block.words[i];
+            if (word.letter != 'O') continue;
+            for (int k = word.begin + 1; k < word.end && n + 1 < sizeof text; ++k)
+                if (a.line.text[k] != ' ' && a.line.text[k] != '\t') text[n++] = a.line.text[k];
+            break;
+        }
+    }
+    write_line(w, a, text, n);
     w.program_number_written = true;
     w.drop_program_number = true;
 }
