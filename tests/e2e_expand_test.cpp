@@ -366,8 +366,8 @@ TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
          "G92 X0 Y0 Z10.\nG91 G00 C90.\nG81 G90. X10. R2. Z-3. F80\nG80\nM30\n", "--flat",
          "G92 X0 Y0 Z10.\nG91 (INCREMENTAL: C DEPENDS ON THE MACHINE'S OWN POSITION AT THE START)\nG91 G00 C90.\n"
          "G90 G00 X10. F80\nG90 G00 Z2.\nG90 G01 Z-3.\nG90 G00 Z10.\nM30\n"},
-        {"the program's number stays first, before that G90 line",
-         "O0210 G91 G98 G81 X10. R-8. Z-5. F80\nG80\nM30\n", "--flat --start 0,0,50.",
+        {"the program's number stays first, before that G90 line", "O0210 G91 G98 G81 X10. R-8. Z-5. F80\nG80\nM30\n",
+         "--flat --start 0,0,50.",
          "(START X0. Y0. Z50. FROM --start)\nO0210\nG90\nG00 X10. F80\nG00 Z42.\nG01 Z37.\nG00 Z50.\nM30\n"},
         {"a hole at the tool's own level, with no R, makes no move and is written as none",
          kStart + "G90 G01 Z-2. F80\nG81 Z-2.\nG80\nM30\n", "--flat", kStart + "G90 G01 Z-2. F80\nM30\n"},
