@@ -56,7 +56,8 @@ constexpr double kLargestWritten = 1.0e9;
 // beyond what can be written. Returns false when it refused.
 // The block's own axes are asked: the others stand where an earlier
 // block left them.
-bool within_written_range(Writer& w, const Simulator& a, const double* levels, int level_count) {
+bool within_written_range(Writer& w, const Simulator& a, const double* levels, const char* level_letters,
+                          int level_count) {
     char letter = 0;
     double value = 0.0;
     for (int axis = 0; axis < kAxes && letter == 0; ++axis) {
@@ -69,7 +70,7 @@ bool within_written_range(Writer& w, const Simulator& a, const double* levels, i
     }
     for (int i = 0; i < level_count && letter == 0; ++i) {
         if (!(std::fabs(levels[i]) < kLargestWritten)) {
-            letter = 'Z';
+            letter = level_letters[i];
             value = levels[i];
         }
     }
@@ -943,7 +944,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     w.named_axes |= axes_named(a.command) | kLinearAxes;
     bool allowed = check_block_delete(w, a);
     ++w.executed_blocks;
-    if (!allowed || ends_program || !within_written_range(w, a, nullptr, 0)) return;
+    if (!allowed || ends_program || !within_written_range(w, a, nullptr, nullptr, 0)) return;
     if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
         write_start_comment(w, a);
     Plan plan;
@@ -1010,9 +1011,12 @@ void on_call(Writer& w, const Simulator& a) {
 }
 
 void on_hole(Writer& w, const Simulator& a, const Motion& hole) {
-    const double levels[2] = {(hole.r_level[0] - hole.origin[0].v[AxisZ]) / hole.unit,
-                              (hole.bottom[0] - hole.origin[0].v[AxisZ]) / hole.unit};
-    if (!within_written_range(w, a, levels, 2)) return;
+    // The hole's place and its levels, as they would be written.
+    const double written[4] = {(hole.end[0].v[AxisX] - hole.origin[0].v[AxisX]) / hole.unit,
+                               (hole.end[0].v[AxisY] - hole.origin[0].v[AxisY]) / hole.unit,
+                               (hole.r_level[0] - hole.origin[0].v[AxisZ]) / hole.unit,
+                               (hole.bottom[0] - hole.origin[0].v[AxisZ]) / hole.unit};
+    if (!within_written_range(w, a, written, "XYRZ", 4)) return;
     if (w.cycle_form == Writer::CycleForm::Flat || w.cycle_form == Writer::CycleForm::FlatIncremental) {
         write_flat_hole(w, a, hole);
         return;
