@@ -292,10 +292,9 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
          "p.nc p.nc", "p.nc:2: stopped: more than 20,0", 2},
         {"a rotary axis in a block that drills", "G92 X0 Y0 Z10.\nG81 R2. Z-1. B90.\nM30\n", "p.nc p.nc",
          "p.nc:2: not followed: an A, B or C word in a canned cycle block, which a control rejects", 2},
-        {"a call with L in a block that drills", "G92 X0 Y0 Z10.\nG81 R2. Z-1. M98 P3001 L3\nM30\nO3001\nM99\n",
-         "p.nc p.nc",
-         "p.nc:2: not followed: a subprogram call with L in a block that drills with a canned cycle, where L would "
-         "count both",
+        {"a call in a block that drills", "G92 X0 Y0 Z10.\nG82 R2. Z-1. M98 P3001\nM30\nO3001\nM99\n", "p.nc p.nc",
+         "p.nc:2: not followed: a subprogram call in a block that drills with a canned cycle, where P and L would be "
+         "read by both",
          2},
         {"two codes of one group", "G92 X0 Y0 Z0\nG00 G01 X1. F100\nM30\n", "p.nc p.nc",
          "p.nc:2: not followed: two G codes of one modal group in a block, which a control rejects", 2},

@@ -368,6 +368,11 @@ TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
          "G92 X0 Y0 Z10.\nG91 G00 C90.\nG81 G90. X10. R2. Z-3. F80\nG80\nM30\n", "--flat",
          "G92 X0 Y0 Z10.\nG91 (INCREMENTAL: C DEPENDS ON THE MACHINE'S OWN POSITION AT THE START)\nG91 G00 C90.\n"
          "G90 G00 X10. F80\nG90 G00 Z2.\nG90 G01 Z-3.\nG90 G00 Z10.\nM30\n"},
+        {"in a run a hole that makes no move still says the distance mode its block selects",
+         "G92 X0 Y0 Z10.\nG91 G00 C90.\nG90 G00 X10.\nG91 G81 X0 R0 Z0 F80\nG10 L2 P2 Z1.\nG80 G55 G00 Z5.\nM30\n",
+         "--flat",
+         "G92 X0 Y0 Z10.\nG91 (INCREMENTAL: C DEPENDS ON THE MACHINE'S OWN POSITION AT THE START)\nG91 G00 C90.\n"
+         "G90 G00 X10.\nG91 F80\nG10 L2 P2 Z1.\nG55 G00 Z5.\nM30\n"},
         {"the program's number stays first, before that G90 line", "O0210 G91 G98 G81 X10. R-8. Z-5. F80\nG80\nM30\n",
          "--flat --start 0,0,50.",
          "(START X0. Y0. Z50. FROM --start)\nO0210\nG90\nG00 X10. F80\nG00 Z42.\nG01 Z37.\nG00 Z50.\nM30\n"},

@@ -577,6 +577,17 @@ void hold_program_end(Writer& w, const Simulator& a) {
     }
 }
 
+// The cycle block's other words on a line of their own, when no move of
+// its holes carries them. In a run that line says the distance mode the
+// block selects, as a move would: later blocks of the run read it.
+void write_flat_words(Writer& w, const Simulator& a, bool in_run) {
+    flat_block_edits(w, a);
+    if (in_run) set_prefix(w.edits, incremental(a.modal) ? "G91" : "G90", 3);
+    if (a.holes.holes_left > 0) hold_program_end(w, a);
+    write_edited(w, a);
+    w.flat_words_pending = false;
+}
+
 // The holes of the cycle block are written as plain moves as they are
 // made; a cycle that needs the spindle cannot be.
 void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
@@ -604,9 +615,7 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
     long holes = a.holes.holes_left;
     if (holes == 0) {
         // K0 drills nothing: its other words as a block of their own.
-        flat_block_edits(w, a);
-        write_edited(w, a);
-        w.flat_words_pending = false;
+        write_flat_words(w, a, in_run);
         return;
     }
     char text[96];
@@ -679,12 +688,7 @@ void write_flat_hole(Writer& w, const Simulator& a, const Motion& hole) {
         for (int i = 0; i < 3; ++i)
             f.last[set][i] = from[set][i] = (w.before[set].v[i] - hole.origin[set].v[i]) / hole.unit;
     hole_moves(hole, from, write_flat_move, &f);
-    if (w.flat_words_pending) {
-        flat_block_edits(w, a);
-        if (a.holes.holes_left > 0) hold_program_end(w, a);
-        write_edited(w, a);
-        w.flat_words_pending = false;
-    }
+    if (w.flat_words_pending) write_flat_words(w, a, in_run);
     ++w.flat_holes;
 }
 

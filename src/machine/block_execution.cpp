@@ -240,7 +240,7 @@ bool calls_a_program(const Command& command) {
 void run_motion(Simulator& sim, Command& command) {
     if (sim.modal.cycle.code != GCode::None) {
         if (command.in(ModalGroup::Cycle) != GCode::None || has_axis_words(command) || command.has('R')) {
-            if (command.has('L') && calls_a_program(command)) {
+            if (calls_a_program(command)) {
                 stop_simulation(sim, StopReason::CallInHoleBlock);
                 return;
             }

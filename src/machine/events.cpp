@@ -36,7 +36,7 @@ constexpr StopRow kStops[] = {
      "a peck drilling cycle (G73, G83) without a peck Q above 0, which a control rejects"},
     {StopReason::RepeatNotWhole, false, "a repeat count that is no whole number, which a control rejects"},
     {StopReason::CallInHoleBlock, false,
-     "a subprogram call with L in a block that drills with a canned cycle, where L would count both"},
+     "a subprogram call in a block that drills with a canned cycle, where P and L would be read by both"},
     {StopReason::RotaryAxisInCycle, false, "an A, B or C word in a canned cycle block, which a control rejects"},
     {StopReason::OffsetSettingNotFollowed, false, "a G10 other than L2 or L20 with P1 to P6"},
     {StopReason::SecondReferenceBadP, false, "a G30 with a P other than 2 to 4"},

@@ -35,7 +35,7 @@ enum class StopReason : unsigned char {
     CycleWithoutDepth,         // a canned cycle that has never been given Z
     PeckMissing,               // G73 or G83 without a Q above zero
     RepeatNotWhole,            // K or L that is no whole number
-    CallInHoleBlock,           // G81 ... M98 P L: L would count the holes and the calls
+    CallInHoleBlock,           // G82 ... M98 P L: P and L would be read by both
     RotaryAxisInCycle,         // an A, B or C word in a block that drills
     OffsetSettingNotFollowed,  // G10 other than L2 or L20 with P1 to P6
     SecondReferenceBadP,       // G30 P other than 2 to 4
