@@ -15,7 +15,9 @@ if not exist "%tool%" (
     echo the folder of your programs, for example: "C:\ncabs\%~nx0" 0,0,50.
     exit /b 1
 )
-set "start=%~1"
+rem cmd splits arguments at commas, so the start is read whole from %*;
+rem quotes around it reach ncabs-expand.exe, which reads them away.
+set "start=%*"
 set "report=%TEMP%\ncabs-expand-report-%RANDOM%.txt"
 set count=0
 set failed=
@@ -37,7 +39,8 @@ echo === %~1
 set status=!errorlevel!
 type "%report%"
 if !status! equ 2 if defined start (
-    findstr /c:"--start X,Y,Z" "%report%" >nul && (
+    find "--start X,Y,Z" "%report%" >nul
+    if !errorlevel! equ 0 (
         echo === %~1 again, from the start !start!
         "%tool%" --start !start! "%~1" "exp\%~1"
         set status=!errorlevel!
