@@ -364,6 +364,10 @@ TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
         {"a cycle block that is the mode line, where the start is taken, gets a G90 line before its moves",
          "G00 Z40.\nG91 G81 X10. R-8. Z-5. F80\nG80\nM30\n", "--flat --start 0,0,50.",
          "G00 Z40.\n(START X0. Y0. Z50. FROM --start)\nG90\nG00 X10. F80\nG00 Z42.\nG01 Z37.\nG00 Z50.\nM30\n"},
+        {"that G90 line also selects the inches the block selects, since the start is in the mode line's unit",
+         "G00 Z1.\nG91 G20 G81 X1. R-0.2 Z-0.3 F8.\nG80\nM30\n", "--flat --start 0,0,2.",
+         "G00 Z1.\n(START X0. Y0. Z2. FROM --start)\nG90 G20\nG00 X1. G20 F8.\nG00 Z1.8000\nG01 Z1.5000\nG00 "
+         "Z2.\nM30\n"},
         {"in a run each move says its distance mode, and the block's own G90. goes",
          "G92 X0 Y0 Z10.\nG91 G00 C90.\nG81 G90. X10. R2. Z-3. F80\nG80\nM30\n", "--flat",
          "G92 X0 Y0 Z10.\nG91 (INCREMENTAL: C DEPENDS ON THE MACHINE'S OWN POSITION AT THE START)\nG91 G00 C90.\n"

@@ -607,7 +607,10 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
         // The program's number stays on the first block: an O word after
         // one ends the program.
         if (a.command.has('O') && a.block_depth == 0 && !w.drop_program_number) write_program_number(w, a);
-        write_text(w, a, "G90");
+        // The start is in the unit the mode line selects: G20 or G21 on the
+        // block goes on the G90 line too.
+        GCode units = a.command.in(ModalGroup::Units);
+        write_text(w, a, units == GCode::G20 ? "G90 G20" : units == GCode::G21 ? "G90 G21" : "G90");
         w.mode_line_marked = true;
     }
     w.cycle_form = in_run ? Writer::CycleForm::FlatIncremental : Writer::CycleForm::Flat;
