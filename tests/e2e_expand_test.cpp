@@ -170,6 +170,10 @@ TEST(ExpandRules, TheStartIsWrittenWhereItIsNeededAndRefusedWhereItIsMissing) {
          "; start X0. Y0. Z50.;"},
         {"G20 on the mode line: the start is in inches", "G20 G91 G00 X1. Y1.\nG01 Z-0.5 F10.\nM30\n", "--start 0,0,2.",
          "(START X0. Y0. Z2. FROM --start)\nG20 G90 G00 X1. Y1.\nG01 Z1.5000 F10.\nM30\n"},
+        {"and where that mode line opens a run, its G91 line selects inches too",
+         "G00 Z1.\nG91 G20 G00 C90. X1.\nG90 G00 Z2.\nM30\n", "--start 0,0,2.",
+         "G00 Z1.\n(START X0. Y0. Z2. FROM --start)\nG91 G20 (INCREMENTAL: C DEPENDS ON THE MACHINE'S OWN POSITION AT "
+         "THE START)\nG91 G20 G00 C90. X1.\nG90 G00 Z2.\nM30\n"},
         {"needed and missing", incremental, "", "", 2,
          "p.nc:3: X here depends on where the tool stands at the start; give it with --start X,Y,Z"},
         {"a number without a point", incremental, "--start 0,0,50", "", 2,

@@ -280,11 +280,20 @@ const char* unknown_reason(const Command& command) {
     return "the machine data";
 }
 
+// The start is taken at the original's mode line, in the unit that block
+// selects. A G90 or G91 line written before the block becomes the output's
+// mode line, so it selects that unit too.
+const char* mode_line_unit(const Simulator& a) {
+    if (!a.start_applied || a.mode_line != a.line.number) return "";
+    GCode units = a.command.in(ModalGroup::Units);
+    return units == GCode::G20 ? " G20" : units == GCode::G21 ? " G21" : "";
+}
+
 void open_run(Writer& w, const Simulator& a, const char* why) {
     // The inserted G91 says why, so that the operator reads the run for
     // what it is.
     char text[256];
-    int n = std::snprintf(text, sizeof text, "G91 (INCREMENTAL: ");
+    int n = std::snprintf(text, sizeof text, "G91%s (INCREMENTAL: ", mode_line_unit(a));
     for (const char* p = why; *p != '\0' && n < 240; ++p)
         if (*p != '(' && *p != ')') text[n++] = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p;
     text[n++] = ')';
@@ -607,10 +616,9 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
         // The program's number stays on the first block: an O word after
         // one ends the program.
         if (a.command.has('O') && a.block_depth == 0 && !w.drop_program_number) write_program_number(w, a);
-        // The start is in the unit the mode line selects: G20 or G21 on the
-        // block goes on the G90 line too.
-        GCode units = a.command.in(ModalGroup::Units);
-        write_text(w, a, units == GCode::G20 ? "G90 G20" : units == GCode::G21 ? "G90 G21" : "G90");
+        char text[16];
+        std::snprintf(text, sizeof text, "G90%s", mode_line_unit(a));
+        write_text(w, a, text);
         w.mode_line_marked = true;
     }
     w.cycle_form = in_run ? Writer::CycleForm::FlatIncremental : Writer::CycleForm::Flat;
