@@ -218,6 +218,10 @@ TEST(ExpandRules, SettingsAndTheProgramsFrame) {
         {"a program that runs into another program's number ends there, and so does its expansion, without it",
          kStart + "G91 G01 X1. F100\nO2000\nG01 X5.\nM99\n", "", kStart + "G90 G01 X1. F100\n"},
         {"so it does after a first block that writes nothing", "M98 P1 L0\n:1 Y1.\nM30\n", "", ""},
+        {"a program number on a line of its own before a run is written whole, without the blanks it is read across",
+         "O\f00000000000000000000000000000000000000012 G91 Z0\nM30\n", "",
+         "O00000000000000000000000000000000000000012\nG91 (INCREMENTAL: Z DEPENDS ON THE START, WHICH NO --START "
+         "GAVE)\nG91 Z0\nG90 (ABSOLUTE AGAIN)\nM30\n"},
     };
     for (const ExpandCase& c : cases) check_expansion(c);
 }

@@ -877,18 +877,21 @@ void note_dimension_words(Writer& w, const Block& block) {
 // the block.
 void write_program_number(Writer& w, const Simulator& a) {
     const ExpandOptions& options = *w.setup.options;
-    char text[32];
+    // The block's own line is edited after this, so its buffer holds the
+    // number meanwhile: an O word may be as long as its line.
+    char* text = w.line.text;
     std::size_t n = 0;
     if (options.program_number >= 0) {
-        n = static_cast<std::size_t>(std::snprintf(text, sizeof text, "O%ld", options.program_number));
+        n = static_cast<std::size_t>(std::snprintf(text, sizeof w.line.text, "O%ld", options.program_number));
     } else {
-        // As the original writes it, leading zeros and all.
+        // As the original writes it, leading zeros and all, without the
+        // blanks it may be read across.
         text[n++] = 'O';
         for (int i = 0; i < a.block.count; ++i) {
             const Word& word = a.block.words[i];
             if (word.letter != 'O') continue;
-            for (int k = word.begin + 1; k < word.end && n + 1 < sizeof text; ++k)
-                if (a.line.text[k] != ' ' && a.line.text[k] != '\t') text[n++] = a.line.text[k];
+            for (int k = word.begin + 1; k < word.end; ++k)
+                if (!is_blank(a.line.text[k])) text[n++] = a.line.text[k];
             break;
         }
     }
