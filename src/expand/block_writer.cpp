@@ -116,20 +116,8 @@ void write_line(Writer& w, const Simulator& a, const char* text, std::size_t len
         refuse(w, a, call_line != 0 ? call_line : a.line.number, message);
         return;
     }
-    // The line and its CR LF in one write.
-    if (text == w.line.text && length + 2 <= kLineCapacity) {
-        w.line.text[length] = '\r';
-        w.line.text[length + 1] = '\n';
-        std::fwrite(text, 1, length + 2, w.setup.out);
-        if (w.setup.text != nullptr) w.setup.text->append(text, length + 2);
-    } else {
-        std::fwrite(text, 1, length, w.setup.out);
-        std::fwrite("\r\n", 1, 2, w.setup.out);
-        if (w.setup.text != nullptr) {
-            w.setup.text->append(text, length);
-            w.setup.text->append("\r\n", 2);
-        }
-    }
+    w.setup.text->append(text, length);
+    w.setup.text->append("\r\n", 2);
     ++w.lines_written;
 }
 
@@ -377,12 +365,14 @@ bool all_known(const Writer& w, const Simulator& a) {
 
 // The target of one axis word of the block: under both data sets, under
 // the other start (b), and the increment the word gives.
+// Set whole by add_target: a plan is made for every block, and its unused
+// targets are never read.
 struct Target {
-    int axis = 0;
-    double at[kDataSets] = {};
-    double other_start = 0.0;
-    bool has_other_start = false;
-    double increment = 0.0;
+    int axis;
+    double at[kDataSets];
+    double other_start;
+    bool has_other_start;
+    double increment;
 };
 
 // What a block is to the writer, and the form it can be written in.
@@ -394,7 +384,7 @@ struct Plan {
     Target targets[kAxes + 2];
     int count = 0;
     Form form = Form::Absolute;
-    char why[200] = {};
+    char why[200];  // set with the form: left uninitialized, since each block makes a plan
 };
 
 // The form of a block with targets: absolute where every target is the
@@ -448,8 +438,9 @@ void classify(const Writer& w, const Simulator& a, Plan& plan) {
 
 Target& add_target(Plan& plan, const Simulator* b, int axis, double increment) {
     Target& t = plan.targets[plan.count++];
-    t = Target{};
     t.axis = axis;
+    for (double& at : t.at) at = 0.0;
+    t.other_start = 0.0;
     t.has_other_start = b != nullptr;
     t.increment = increment;
     return t;
@@ -966,6 +957,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
         write_start_comment(w, a);
     Plan plan;
+    plan.why[0] = '\0';
     plan_block(w, a, b, plan);
     if (w.run.open) {
         // One run, not a switch at every block: it goes on while an axis is

@@ -19,8 +19,9 @@ namespace ncabs::expand {
 
 struct WriterSetup {
     const ExpandOptions* options = nullptr;
-    std::FILE* out = nullptr;     // the output, written in binary with CR LF line ends
-    std::string* text = nullptr;  // and the same text, for the simulation that proves it
+    // The output's text, with CR LF line ends, appended to: the simulation
+    // that proves it reads it, and the caller moves it on to the file.
+    std::string* text = nullptr;
     std::FILE* report = nullptr;  // the notes
 };
 

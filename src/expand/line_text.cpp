@@ -78,23 +78,28 @@ std::size_t format_value(char* out, double value, int decimals) {
         return n > 0 && n < 40 ? static_cast<std::size_t>(n) : 0;
     }
     unsigned long long count = nearest_count(scaled);
-    std::size_t n = 0;
-    if (count != 0 && value < 0.0) out[n++] = '-';
-    // The digits of the count, least significant first, with zeros before
-    // them up to one whole digit; the point goes before the last decimals.
-    char digits[24];
-    int d = 0;
+    unsigned long long unit = static_cast<unsigned long long>(kPowersOfTen[decimals]);
+    unsigned long long whole = count / unit;
+    unsigned long long fraction = count % unit;
+    // Written backwards from the end of a scratch buffer: the decimals, if
+    // any is not 0, the point, the whole digits (at least one), the sign.
+    char digits[48];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    if (fraction != 0) {
+        for (int i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+    }
+    *--p = '.';
     do {
-        digits[d++] = static_cast<char>('0' + count % 10);
-        count /= 10;
-    } while (count != 0);
-    while (d <= decimals) digits[d++] = '0';
-    for (int i = d - 1; i >= decimals; --i) out[n++] = digits[i];
-    out[n++] = '.';
-    bool fraction = false;
-    for (int i = 0; i < decimals; ++i) fraction = fraction || digits[i] != '0';
-    if (fraction)
-        for (int i = decimals - 1; i >= 0; --i) out[n++] = digits[i];
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (count != 0 && value < 0.0) *--p = '-';
+    std::size_t n = static_cast<std::size_t>(end - p);
+    std::memcpy(out, p, n);
     return n;
 }
 
@@ -136,21 +141,29 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
     int prefix_before = 0;
     while (prefix_before < block.count && block.words[prefix_before].letter == 'N') ++prefix_before;
     bool prefix_put = edits.prefix_length == 0;
+    // The original's text from `from` on is not copied yet: kept words and
+    // the text between them go out in one copy, at the next edit.
+    std::size_t from = at;
+    auto copy_to = [&](std::size_t to) {
+        if (to > from) {
+            put(out, text + from, to - from);
+            from = to;
+        }
+    };
     for (int i = 0; i < block.count; ++i) {
         const machine::Word& word = block.words[i];
         std::size_t begin = static_cast<std::size_t>(word.begin);
         std::size_t end = static_cast<std::size_t>(word.end);
-        if (begin > at) put(out, text + at, begin - at);
         if (!prefix_put && i == prefix_before) {
+            copy_to(begin);
             put(out, edits.prefix, edits.prefix_length);
             put(out, " ", 1);
             prefix_put = true;
             edited = true;
         }
         const WordEdit& edit = edits.word[i];
-        if (edit.fate == WordFate::Keep) {
-            put(out, text + begin, end - begin);
-        } else if (edit.fate == WordFate::Replace) {
+        if (edit.fate == WordFate::Replace) {
+            copy_to(begin);
             // A word read across blanks (X 1.) keeps the blanks after it.
             while (end > begin && is_space(text[end - 1])) --end;
             char number[48];
@@ -163,12 +176,16 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
             }
             put(out, number, n);
             edited = true;
-        } else {
+            from = end;
+        } else if (edit.fate == WordFate::Drop) {
+            copy_to(begin);
             edited = true;
             while (end < length && is_space(text[end])) ++end;
+            from = end;
         }
         at = end;
         if (i == block.count - 1 && edits.added_length > 0) {
+            copy_to(at);
             while (out.length > 0 && is_space(out.text[out.length - 1])) --out.length;
             put(out, edits.added, edits.added_length);
             if (at < length && !is_space(text[at])) put(out, " ", 1);
@@ -176,13 +193,14 @@ void edit_line(const machine::ProgramLine& line, const machine::Block& block, co
     }
     if (!prefix_put) {
         // No word but N words: after them.
+        copy_to(at);
         while (out.length > 0 && is_space(out.text[out.length - 1])) --out.length;
         if (out.length > 0) put(out, " ", 1);
         put(out, edits.prefix, edits.prefix_length);
         if (at < length && !is_space(text[at])) put(out, " ", 1);
         edited = true;
     }
-    if (at < length) put(out, text + at, length - at);
+    copy_to(length);
     if (block.count == 0 && edits.added_length > 0) put(out, edits.added, edits.added_length);
     if (edited) {
         while (out.length > 0 && is_space(out.text[out.length - 1])) --out.length;

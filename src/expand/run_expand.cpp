@@ -116,9 +116,12 @@ struct InStep {
     int waiting_head = 0;
     int waiting_count = 0;
     bool fell_behind = false;  // more were waiting than that: never expected
-    // The text written and not yet read by the output's simulation.
+    // The text written and not yet in the file; the output's simulation
+    // has read it up to text_read. It goes to the file in large pieces.
+    static constexpr std::size_t kTextToFile = 1 << 18;
     std::string text;
     std::size_t text_read = 0;
+    std::FILE* file = nullptr;
     bool finished = false;  // the original gave its last event, or the writer refused
     StopReason stop = StopReason::None;
     long stop_line = 0;
@@ -184,6 +187,12 @@ bool next_original(void* context, Motion& motion) {
     return true;
 }
 
+void move_text_to_file(InStep& s) {
+    std::fwrite(s.text.data(), 1, s.text.size(), s.file);
+    s.text.clear();
+    s.text_read = 0;
+}
+
 // The bytes of the output for its simulation: what is written, and more
 // written on demand.
 std::size_t pull_written(void* context, unsigned char* into, std::size_t room) {
@@ -194,10 +203,7 @@ std::size_t pull_written(void* context, unsigned char* into, std::size_t room) {
     if (n > room) n = room;
     std::memcpy(into, s.text.data() + s.text_read, n);
     s.text_read += n;
-    if (s.text_read == s.text.size()) {
-        s.text.clear();
-        s.text_read = 0;
-    }
+    if (s.text_read == s.text.size() && s.text.size() >= InStep::kTextToFile) move_text_to_file(s);
     return n;
 }
 
@@ -310,8 +316,8 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     }
     WriterSetup writer_setup;
     writer_setup.options = &options;
-    writer_setup.out = files.output;
     writer_setup.text = &s.text;
+    s.file = files.output;
     writer_setup.report = out;
     begin_writer(s.writer, writer_setup);
 
@@ -338,6 +344,7 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     CompareResult proof = compare_motions({&s, next_original}, motion_source(*s.written), compare);
     while (advance(s)) {
     }
+    move_text_to_file(s);
     if (s.fell_behind) {
         if (report.out != nullptr) std::fclose(report.out);
         std::fprintf(out,
@@ -413,7 +420,6 @@ int run_expand(const ExpandOptions& options, std::FILE* out) {
     if (refusal != OutputRefusal::None) {
         std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", options.output, refusal_text(refusal));
     } else {
-        std::setvbuf(pending.file, nullptr, _IOFBF, 1 << 18);
         files.output = pending.file;
         status = expand_streams(options, files, summary, out);
         if (status == 0 && !publish_output(pending)) {
