@@ -65,6 +65,8 @@ TEST(ExpandRules, PositionsAreWrittenAbsoluteWithTheDecimalsTheyNeed) {
          "p.nc:3: X reaches 1000000001 here, beyond the nine digits before the point that a control reads"},
         {"so is a hole's", kStart + "G91 G81 X999999999. R-8. Z-5. K2 F80\nM30\n", "", "", 2,
          "p.nc:2: X reaches 1999999998 here"},
+        {"and so is the intermediate point of a reference return", kStart + "G91 G30 X1600000000. Z0\nM30\n", "", "", 2,
+         "p.nc:2: X reaches 1600000000 here"},
         {"an arc by R keeps its R", kStart + "G91 G03 X10. Y10. R10. F100\nM30\n", "",
          kStart + "G90 G03 X10. Y10. R10. F100\nM30\n"},
     };
