@@ -342,7 +342,10 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     compare.observer.context = &report;
     compare.observer.finding = report_proof_finding;
     CompareResult proof = compare_motions({&s, next_original}, motion_source(*s.written), compare);
+    // The output's simulation reads no more: what the writer still writes
+    // goes straight on to the file.
     while (advance(s)) {
+        if (s.text.size() >= InStep::kTextToFile) move_text_to_file(s);
     }
     move_text_to_file(s);
     if (s.fell_behind) {
