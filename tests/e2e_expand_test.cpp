@@ -160,6 +160,14 @@ TEST(ExpandRules, WhatDependsOnTheMachineStaysIncrementalInOneRun) {
          "G92 X0 Y0 Z10. A0\nG90 G01 A90. F100\nG91 (INCREMENTAL: A TURNS TO 290.000 DEGREES, WHICH A CONTROL THAT "
          "ROLLS OVER AT 360 WOULD REACH THE SHORT WAY)\nA200.\nA100.\nG90 (ABSOLUTE AGAIN)\nX10.\nM30\n",
          0, "lines 3-4 stay incremental (G91)"},
+        {"a position where millimetres and inches meet, which no six decimals hold: rounded, a repeated G92 would "
+         "carry the error on",
+         "G92 X0 Y0 Z10.\nM98 P100 L2\nM30\nO100\nG92 X0 Y0 Z10.\nG91 G00 X1.\nG20 X1.\nG21\nM99\n", "",
+         "G92 X0 Y0 Z10.\n(M98 P100 L2 - CALL 1 OF 2)\nG92 X0 Y0 Z10.\nG90 G00 X1.\nG91 (INCREMENTAL: X HAS NO EXACT "
+         "ABSOLUTE VALUE IN SIX DECIMALS HERE, WHERE MILLIMETRES AND INCHES MEET)\nG20 X1.\nG90 (ABSOLUTE AGAIN)\n"
+         "G21\n(M98 P100 L2 - CALL 2 OF 2)\nG92 X0 Y0 Z10.\nG90 G00 X1.\nG91 (INCREMENTAL: X HAS NO EXACT ABSOLUTE "
+         "VALUE IN SIX DECIMALS HERE, WHERE MILLIMETRES AND INCHES MEET)\nG20 X1.\nG90 (ABSOLUTE AGAIN)\nG21\nM30\n",
+         0, "p.nc:7: note: X has no exact absolute value in six decimals here"},
     };
     for (const ExpandCase& c : cases) check_expansion(c);
 }

@@ -433,6 +433,15 @@ void classify(const Writer& w, const Simulator& a, Plan& plan) {
             plan.form = Form::NeedsStart;
             return;
         }
+        // Rounded, the position would be a little off, and a G92 at it
+        // would carry that into every later position: a repeat of it grows.
+        if (!written_exactly(t.at[0], decimals_of(w, a))) {
+            std::snprintf(plan.why, sizeof plan.why,
+                          "%c has no exact absolute value in six decimals here, where millimetres and inches meet",
+                          letter);
+            plan.form = Form::Run;
+            return;
+        }
     }
 }
 

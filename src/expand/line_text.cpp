@@ -48,22 +48,37 @@ unsigned long long nearest_count(double scaled) {
     return static_cast<unsigned long long>(static_cast<long long>(scaled + 0.5));
 }
 
-}  // namespace
+bool off_the_grid(double scaled) {
+    return std::fabs(scaled - static_cast<double>(nearest_count(scaled))) > 1e-6;
+}
 
-std::size_t format_value(char* out, double value, int decimals) {
+// The values written are sums of numbers with at most these decimals: they
+// lie next to a whole count of the last decimal, never halfway. One that
+// lies between (a unit changed in the middle of the program) gets more
+// decimals, up to six. Returns the decimals and the scaled magnitude.
+int decimals_for(double magnitude, int decimals, double& scaled) {
     if (decimals < 0) decimals = 0;
     if (decimals > kMostDecimals) decimals = kMostDecimals;
-    // The values written are sums of numbers with at most these decimals:
-    // they lie next to a whole count of the last decimal, never halfway.
-    // One that lies between (a unit changed in the middle of the program)
-    // gets more decimals, so that nothing of it is lost.
-    double magnitude = std::fabs(value);
-    double scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
-    while (decimals < kMostExactDecimals && scaled < 1.0e13 &&
-           std::fabs(scaled - static_cast<double>(nearest_count(scaled))) > 1e-6) {
+    scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
+    while (decimals < kMostExactDecimals && scaled < 1.0e13 && off_the_grid(scaled)) {
         ++decimals;
         scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
     }
+    return decimals;
+}
+
+}  // namespace
+
+bool written_exactly(double value, int decimals) {
+    double scaled = 0.0;
+    decimals_for(std::fabs(value), decimals, scaled);
+    return !(scaled < 9.0e17) || !off_the_grid(scaled);
+}
+
+std::size_t format_value(char* out, double value, int decimals) {
+    double magnitude = std::fabs(value);
+    double scaled = 0.0;
+    decimals = decimals_for(magnitude, decimals, scaled);
     // A double holds fifteen digits: decimals beyond them are noise, and a
     // control reads no number that long.
     if (scaled >= 1.0e15) {

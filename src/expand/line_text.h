@@ -45,6 +45,10 @@ struct BlockEdits {
 // Returns the characters written (at most 40).
 std::size_t format_value(char* out, double value, int decimals);
 
+// Whether format_value writes value exactly, with no more than six
+// decimals: not so for a sum of millimetres and inches.
+bool written_exactly(double value, int decimals);
+
 // Adds " Lvalue" to the words added at the end of the block.
 void add_word(BlockEdits& edits, char letter, double value);
 
