@@ -67,6 +67,9 @@ TEST(ExpandRules, PositionsAreWrittenAbsoluteWithTheDecimalsTheyNeed) {
          "p.nc:2: X reaches 1999999998 here"},
         {"and so is the intermediate point of a reference return", kStart + "G91 G30 X1600000000. Z0\nM30\n", "", "", 2,
          "p.nc:2: X reaches 1600000000 here"},
+        {"and a G10 offset written absolute",
+         kStart + "G90 G10 L2 P2 X10. Y5. Z0\nG91 G10 L2 P2 X1600000000. Y1. Z0\nM30\n", "", "", 2,
+         "p.nc:3: X reaches 1600000010 here"},
         {"an arc by R keeps its R", kStart + "G91 G03 X10. Y10. R10. F100\nM30\n", "",
          kStart + "G90 G03 X10. Y10. R10. F100\nM30\n"},
     };

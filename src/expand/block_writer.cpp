@@ -989,15 +989,17 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
         open_run(w, a, plan.why);
         write_as_original(w, a, plan.kind == BlockKind::Cycle);
     } else {
-        // The targets written absolute: a G28 or G30 intermediate point is
-        // no end position, and is measured here.
-        double values[kAxes + 2];
-        char letters[kAxes + 2];
-        for (int i = 0; i < plan.count; ++i) {
-            values[i] = plan.targets[i].at[0];
-            letters[i] = kAxisLetters[plan.targets[i].axis];
+        // A G28 or G30 intermediate point and a G10 offset are written
+        // absolute but are no end position: they are measured here.
+        if (plan.kind == BlockKind::ReferenceReturn || plan.kind == BlockKind::OffsetSetting) {
+            double values[kAxes + 2];
+            char letters[kAxes + 2];
+            for (int i = 0; i < plan.count; ++i) {
+                values[i] = plan.targets[i].at[0];
+                letters[i] = kAxisLetters[plan.targets[i].axis];
+            }
+            if (!within_written_range(w, a, values, letters, plan.count)) return;
         }
-        if (!within_written_range(w, a, values, letters, plan.count)) return;
         write_planned(w, a, plan);
     }
     follow_known_axes(w, a);
