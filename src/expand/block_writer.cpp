@@ -642,7 +642,8 @@ struct FlatLine {
     double last[kDataSets][3];  // where the output's tool is after the lines written
 };
 
-void write_flat_move(void* context, const HoleMove& move) {
+// Returns false once the writer has stopped, so that the hole's moves stop.
+bool write_flat_move(void* context, const HoleMove& move) {
     FlatLine& f = *static_cast<FlatLine*>(context);
     Writer& w = *f.w;
     const Simulator& a = *f.a;
@@ -665,7 +666,7 @@ void write_flat_move(void* context, const HoleMove& move) {
             double value = f.incremental ? step[0] : move.at[0][i];
             if (f.incremental ? !same(step[0], step[1]) : !same(move.at[0][i], move.at[1][i])) {
                 refuse(w, a, a.line.number, "a hole whose moves depend on the machine data cannot be written flat");
-                return;
+                return false;
             }
             text[n++] = ' ';
             text[n++] = kAxisLetters[i];
@@ -686,9 +687,10 @@ void write_flat_move(void* context, const HoleMove& move) {
         write_line(w, a, w.line.text, w.line.length);
         w.motion_code_owed = owed;
         w.flat_words_pending = false;
-        return;
+        return w.status == 0;
     }
     write_line(w, a, text, n);
+    return w.status == 0;
 }
 
 void write_flat_hole(Writer& w, const Simulator& a, const Motion& hole) {

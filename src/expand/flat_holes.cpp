@@ -13,12 +13,14 @@ namespace {
 constexpr double kDepthSlack = 1e-7;
 
 struct Writer {
-    void (*emit)(void*, const HoleMove&);
+    bool (*emit)(void*, const HoleMove&);
     void* context;
     double at[kDataSets][3];
+    bool stopped;  // emit said no more: a hole of a billion pecks ends there
 };
 
 void go(Writer& w, HoleMove::Kind kind, const double to[kDataSets][3]) {
+    if (w.stopped) return;
     bool moves = false;
     for (int set = 0; set < kDataSets; ++set)
         for (int i = 0; i < 3; ++i) moves = moves || std::fabs(to[set][i] - w.at[set][i]) > 1e-9;
@@ -27,7 +29,7 @@ void go(Writer& w, HoleMove::Kind kind, const double to[kDataSets][3]) {
     move.kind = kind;
     for (int set = 0; set < kDataSets; ++set)
         for (int i = 0; i < 3; ++i) move.at[set][i] = w.at[set][i] = to[set][i];
-    w.emit(w.context, move);
+    w.stopped = !w.emit(w.context, move);
 }
 
 // Moves Z alone to z (per data set).
@@ -57,9 +59,9 @@ bool is_flat_cycle(GCode cycle) {
     }
 }
 
-void hole_moves(const Motion& hole, const double from[kDataSets][3], void (*emit)(void*, const HoleMove&),
+void hole_moves(const Motion& hole, const double from[kDataSets][3], bool (*emit)(void*, const HoleMove&),
                 void* context) {
-    Writer w{emit, context, {}};
+    Writer w{emit, context, {}, false};
     double r[kDataSets], bottom[kDataSets], initial[kDataSets], clear[kDataSets], xy[kDataSets][2];
     for (int set = 0; set < kDataSets; ++set) {
         for (int i = 0; i < 3; ++i) w.at[set][i] = from[set][i];
@@ -91,7 +93,7 @@ void hole_moves(const Motion& hole, const double from[kDataSets][3], void (*emit
         double clearance = kPeckClearanceMm / hole.unit;
         double depth[kDataSets];
         for (int set = 0; set < kDataSets; ++set) depth[set] = r[set] - peck;
-        while (depth[0] > bottom[0] + kDepthSlack) {
+        while (depth[0] > bottom[0] + kDepthSlack && !w.stopped) {
             go_z(w, HoleMove::Kind::Feed, depth);
             if (cycle == GCode::G83) go_z(w, HoleMove::Kind::Rapid, r);
             double back[kDataSets];
@@ -101,13 +103,13 @@ void hole_moves(const Motion& hole, const double from[kDataSets][3], void (*emit
         }
     }
     go_z(w, HoleMove::Kind::Feed, bottom);
-    if ((cycle == GCode::G82 || cycle == GCode::G89) && hole.seconds > 0.0) {
+    if ((cycle == GCode::G82 || cycle == GCode::G89) && hole.seconds > 0.0 && !w.stopped) {
         HoleMove dwell;
         dwell.kind = HoleMove::Kind::Dwell;
         dwell.seconds = hole.seconds;
         for (int set = 0; set < kDataSets; ++set)
             for (int i = 0; i < 3; ++i) dwell.at[set][i] = w.at[set][i];
-        emit(context, dwell);
+        w.stopped = !emit(context, dwell);
     }
     if (cycle == GCode::G85) go_z(w, HoleMove::Kind::Feed, r);
     go_z(w, cycle == GCode::G89 ? HoleMove::Kind::Feed : HoleMove::Kind::Rapid, clear);

@@ -28,8 +28,8 @@ bool is_flat_cycle(machine::GCode cycle);
 
 // Gives each move of the hole to emit, in order, from the tool's place
 // from (X Y Z in the program's unit, under both data sets), leaving out
-// moves of no length.
+// moves of no length; stops once emit returns false.
 void hole_moves(const machine::Motion& hole, const double from[machine::kDataSets][3],
-                void (*emit)(void* context, const HoleMove& move), void* context);
+                bool (*emit)(void* context, const HoleMove& move), void* context);
 
 }  // namespace ncabs::expand
