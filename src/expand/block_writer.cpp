@@ -435,7 +435,7 @@ void classify(const Writer& w, const Simulator& a, Plan& plan) {
         }
         // Rounded, the position would be a little off, and a G92 at it
         // would carry that into every later position: a repeat of it grows.
-        if (!written_exactly(t.at[0], decimals_of(w, a))) {
+        if (w.units_changed && !written_exactly(t.at[0], decimals_of(w, a))) {
             std::snprintf(plan.why, sizeof plan.why,
                           "%c has no exact absolute value in six decimals here, where millimetres and inches meet",
                           letter);
@@ -964,6 +964,11 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     w.named_axes |= axes_named(a.command) | kLinearAxes;
     bool allowed = check_block_delete(w, a);
     ++w.executed_blocks;
+    if (!w.units_seen) {
+        w.units_seen = true;
+        w.first_units = a.modal.units;
+    }
+    if (a.modal.units != w.first_units) w.units_changed = true;
     if (!allowed || ends_program || !within_written_range(w, a, nullptr, nullptr, 0)) return;
     if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
         write_start_comment(w, a);

@@ -47,6 +47,12 @@ struct Writer {
     int decimals_seen = 0;        // most decimals of any dimension word read so far
     unsigned named_axes = 0;      // axes the program has named: X, Y and Z, and A, B, C once named
     bool tape = false;            // the program begins with "%"
+    // The unit of the first block run, and whether another has been
+    // selected since: only then can a position lie between the decimals
+    // written; in one unit it is off them only by the rounding of sums.
+    bool units_seen = false;
+    machine::Units first_units = machine::Units::Millimetres;
+    bool units_changed = false;
     bool closing_percent = false;
     bool program_number_written = false;
     bool drop_program_number = false;  // the O word was written on a line of its own
