@@ -431,7 +431,8 @@ DrawnArc arc_of(const std::string& d) {
 }
 
 // The point halfway along an SVG arc, found from its end points and flags
-// as an SVG reader finds them (centre parameterization of the SVG spec).
+// as a browser finds them: the centre worked out from the two end points,
+// the radius and the large-arc and sweep flags.
 void arc_midpoint(const DrawnArc& a, double& mx, double& my) {
     double hx = (a.x1 - a.x2) / 2.0, hy = (a.y1 - a.y2) / 2.0;
     double r = a.r;

@@ -271,8 +271,13 @@ const char* unknown_reason(const Command& command) {
 // The start is taken at the original's mode line, in the unit that block
 // selects. A G90 or G91 line written before the block becomes the output's
 // mode line, so it selects that unit too.
+// Whether the block is the mode line where the original took the start.
+bool takes_start(const Simulator& a) {
+    return a.start_applied && a.mode_line == a.line.number;
+}
+
 const char* mode_line_unit(const Simulator& a) {
-    if (!a.start_applied || a.mode_line != a.line.number) return "";
+    if (!takes_start(a)) return "";
     GCode units = a.command.in(ModalGroup::Units);
     return units == GCode::G20 ? " G20" : units == GCode::G21 ? " G21" : "";
 }
@@ -612,7 +617,7 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
     }
     // The original's mode line takes the start: so must the same block of
     // the output, and plain moves say no G90 or G91 of their own.
-    if (!in_run && !w.mode_line_marked && a.start_applied && a.mode_line == a.line.number) {
+    if (!in_run && !w.mode_line_marked && takes_start(a)) {
         // The program's number stays on the first block: an O word after
         // one ends the program.
         if (a.command.has('O') && a.block_depth == 0 && !w.drop_program_number) write_program_number(w, a);
@@ -970,8 +975,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     }
     if (a.modal.units != w.first_units) w.units_changed = true;
     if (!allowed || ends_program || !within_written_range(w, a, nullptr, nullptr, 0)) return;
-    if (!w.start_written && a.start_applied && a.mode_line == a.line.number && w.setup.options->start.given)
-        write_start_comment(w, a);
+    if (!w.start_written && takes_start(a) && w.setup.options->start.given) write_start_comment(w, a);
     Plan plan;
     plan.why[0] = '\0';
     plan_block(w, a, b, plan);

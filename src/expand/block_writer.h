@@ -57,9 +57,8 @@ struct Writer {
     bool program_number_written = false;
     bool drop_program_number = false;  // the O word was written on a line of its own
     bool start_written = false;
-    bool mode_line_marked = false;
-    long held_end = 0;  // M2 or M30 of a block whose holes take several lines: written after them  // a flat cycle
-                        // block that is the mode line got its G90 line
+    bool mode_line_marked = false;  // a flat cycle block that is the mode line got its G90 line
+    long held_end = 0;              // M2 or M30 of a block whose holes take several lines: written after them
     IncrementalRun run;
     // Why each axis became unknown, for the report.
     long unknown_line[machine::kAxes] = {};
