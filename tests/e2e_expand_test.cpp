@@ -258,6 +258,8 @@ TEST(ExpandRules, CutterCompensationAndCodesThatChangeNoPathAreKeptWhereTheyStan
          kStart + "G90 G01 X10. F200\nG01 Y5.\nM30\n", 0,
          "p.nc:2: note: codes that change no programmed path (G64, G05.1, G187 and their like) are left out from here "
          "on: controls of the grbl class reject codes they do not know\n"},
+        {"but a P that G10 in the same block reads stays with it", "G90 G5G10 L2 P2 X10. Y10. Z0\nG55 G00 X0\nM30\n",
+         "--flat --start 0,0,0.", "G90 G10 L2 P2 X10. Y10. Z0\n(START X0. Y0. Z0. FROM --start)\nG55 G00 X0.\nM30\n"},
     };
     for (const ExpandCase& c : cases) check_expansion(c);
 }

@@ -162,7 +162,8 @@ void base_edits(Writer& w, const Simulator& a) {
     w.edits.drop_slash = (block.notes & NoteBlockDelete) != 0 && options.block_delete_given;
     bool call = false;
     // A flat program leaves out a code that changes no path with its P, Q
-    // and E (G64 P0.01, G05.1 Q1, G187 P2 E0.01); a dwell keeps its P.
+    // and E (G64 P0.01, G05.1 Q1, G187 P2 E0.01); a dwell, a cycle, G10 or
+    // G30 in the same block keeps the P it reads.
     bool leaves_out_words = false;
     for (int i = 0; i < block.count; ++i) {
         const Word& word = block.words[i];
@@ -186,7 +187,8 @@ void base_edits(Writer& w, const Simulator& a) {
             case 'P':
             case 'L':
                 if (call && !non_modal_reads(a.command, word.letter)) edit.fate = WordFate::Drop;
-                if (word.letter == 'P' && leaves_out_words) edit.fate = WordFate::Drop;
+                if (word.letter == 'P' && leaves_out_words && !non_modal_reads(a.command, 'P'))
+                    edit.fate = WordFate::Drop;
                 break;
             case 'O':
                 if (w.drop_program_number) edit.fate = WordFate::Drop;
