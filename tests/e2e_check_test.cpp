@@ -330,8 +330,8 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
     };
     const std::string kUsage = "usage: ncabs-check";
     const Row rows[] = {
-        {"a macro statement", "G92 X0 Y0 Z0\nG91 G01 X1. F100\n#100=5\nX1.\nM30\n", "p.nc p.nc",
-         "p.nc:3: not followed: a macro statement, #100=5; nothing from here on is compared\n", 2},
+        {"a macro statement that writes to a device", "G92 X0 Y0 Z0\nG91 G01 X1. F100\nDPRNT[X#5041]\nX1.\nM30\n",
+         "p.nc p.nc", "p.nc:3: not followed: a macro statement, DPRNT[X#5041]; nothing from here on is compared\n", 2},
         {"a call to a program not in the file", "G92 X0 Y0 Z0\nM98 P9000\nM30\n", "p.nc p.nc",
          "p.nc:2: not followed: a call to O9000, a program that is not in the file", 2},
         {"a G code, by its name", "G92 X0 Y0 Z0\nG47 P0 (TEXT) X0 Y0 I0. J0.5 R0.1 Z-0.005 F15.\nM30\n", "p.nc p.nc",
@@ -340,10 +340,12 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
          "p.nc:1: not followed: \"$\" at column 1, a character that is no part of a word", 2},
         {"a parenthesis inside a comment", "G92 X0 Y0 Z0 (FIXTURE (LEFT) VISE)\nM30\n", "p.nc p.nc",
          "p.nc:1: not followed: a parenthesis inside a comment, at column 23, which a control rejects", 2},
-        {"a LinuxCNC O-word", "G92 X0 Y0 Z0\no100 sub\nM30\n", "p.nc p.nc",
-         "p.nc:2: not followed: a LinuxCNC O-word, o100 sub", 2},
-        {"M99 with a P", "G92 X0 Y0 Z0\nM98 P10\nM30\nO10\nM99 P20\n", "p.nc p.nc",
-         "p.nc:5: not followed: M99 P20, to the block N20, a return to a label that the simulation does not follow", 2},
+        {"a LinuxCNC O-word under Fanuc", "G92 X0 Y0 Z0\no100 sub\nM30\n", "--control fanuc p.nc p.nc",
+         "p.nc:2: not followed: o100 sub, a LinuxCNC O-word or named parameter, which the control named with --control "
+         "does not read",
+         2},
+        {"M99 with a P to a block not in the calling program", "G92 X0 Y0 Z0\nM98 P10\nM30\nO10\nM99 P20\n",
+         "p.nc p.nc", "p.nc:5: not followed: a jump to N20, a sequence number that is not in the program", 2},
         {"M99 in the main program", "G92 X0 Y0 Z0\nG91 G01 X1. F100\nM99\n", "p.nc p.nc",
          "p.nc:3: not followed: M99 in the main program, which repeats it without end", 2},
         {"no start", "G21\nG91 G01 X1. F100\nM30\n", "p.nc p.nc",

@@ -231,6 +231,11 @@ void on_call(Writer& w, const Simulator& a) {
                 if (c != '(' && c != ')' && c != ' ' && c != '\t') words[n++] = c;
             }
         }
+        // A macro call (G65, an O-word call) leaves no words in its block:
+        // the call as written.
+        if (n == 0)
+            for (const char* c = a.macro.call_text; *c != '\0' && n + 1 < sizeof w.call_words[0]; ++c)
+                if (*c != '(' && *c != ')') words[n++] = *c;
         words[n] = '\0';
         if (frame.call_line != w.noted_call_line) {
             char text[200];

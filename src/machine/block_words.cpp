@@ -360,8 +360,16 @@ void read_block(const char* text, std::size_t length, Block& block) {
 }
 
 bool whole_number(const WordNumber& number, long& value) {
-    if (number.point || number.digits > 999999999ULL) return false;
-    value = static_cast<long>(number.digits);
+    std::uint64_t digits = number.digits;
+    if (number.point) {
+        if (!number.computed) return false;
+        for (int i = 0; i < number.decimals; ++i) {
+            if (digits % 10 != 0) return false;
+            digits /= 10;
+        }
+    }
+    if (digits > 999999999ULL) return false;
+    value = static_cast<long>(digits);
     if (number.negative) value = -value;
     return true;
 }

@@ -24,6 +24,7 @@ struct WordNumber {
     int decimals = 0;
     bool point = false;
     bool negative = false;
+    bool computed = false;  // the value of an expression, written with a point: a count may have one
 };
 
 struct Word {
@@ -75,7 +76,8 @@ inline double number_value(const WordNumber& number, double increments_per_unit)
 }
 
 // Whether the number is a whole number written without a point (a G or M
-// code, a count, a program number), and that number.
+// code, a count, a program number), or computed as a whole number, and
+// that number.
 bool whole_number(const WordNumber& number, long& value);
 
 }  // namespace ncabs::machine

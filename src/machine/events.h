@@ -22,8 +22,23 @@ enum class StopReason : unsigned char {
     TwoCodesOfOneGroup,   // G00 G01, G90 G91: two G codes of one modal group
     MotionAndCycle,       // G01 G81: a motion code and a canned cycle in one block
     // Constructs the simulation does not follow.
-    MacroStatement,            // #100=5, IF, WHILE, X#1
-    OWord,                     // a LinuxCNC O-word: o100 sub, o<pocket> call
+    MacroStatement,  // #100=5, IF, WHILE, X#1
+    OWord,           // a LinuxCNC O-word: o100 sub, o<pocket> call
+    // Parametric programs.
+    ExpressionUnreadable,      // X[#1+], #1=, a function the control does not have
+    DivisionByZero,            // #1=[1/0]
+    OutsideDomain,             // SQRT of a negative, ASIN of 2, LN of 0
+    ParameterNotSet,           // LinuxCNC: #<name> read before it is set
+    SystemVariable,            // a system variable the simulation does not follow
+    VariableOfMachineData,     // a work offset read into a variable: it differs between the sets of machine data
+    VariableNotWritable,       // #0, a system variable set, a variable the control does not have
+    ValueTooLarge,             // a word whose value has more digits than a control reads
+    SequenceNumberMissing,     // GOTO 50 with no N50 in the program
+    LoopEndWithoutStart,       // END1 without DO1, o100 endwhile without o100 while
+    FlowEndMissing,            // WHILE without END, o100 if without o100 endif, o100 sub without endsub
+    NestingTooDeep,            // loops or macro calls nested deeper than the control allows
+    ArgumentWithoutPoint,      // G65 A1: the control's parameters decide what it means
+    OtherControlsMacro,        // without --control: WHILE among O-words, or an O-word among Fanuc macros
     TooManyWords,              // more than kMaxWords words in a block
     GCodeNotFollowed,          // a G code that changes the path in a way not followed (G68, G47)
     UnknownGCode,              // a G code no control named here has

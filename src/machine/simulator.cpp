@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/macro.h"
+#include "machine/macro_variables.h"
+
 namespace ncabs::machine {
 
 namespace {
@@ -74,7 +77,9 @@ void give_call(Simulator& sim) {
     event.line = sim.frames[sim.depth - 1].call_line;
 }
 
-void enter(Simulator& sim, std::uint64_t offset, long line, long repeats) {
+}  // namespace
+
+void enter_program(Simulator& sim, std::uint64_t offset, long line, long repeats) {
     if (sim.depth == kMaxCallDepth) {
         stop_simulation(sim, StopReason::CallsTooDeep);
         return;
@@ -88,12 +93,16 @@ void enter(Simulator& sim, std::uint64_t offset, long line, long repeats) {
     frame.repeats = repeats;
     frame.repeats_left = repeats;
     frame.start_steps = sim.steps;
+    frame.macro_call = false;
+    frame.sub = -1;
     if (!seek_program(sim.reader, offset, line)) {
         stop_simulation(sim, StopReason::CannotReadBack);
         return;
     }
     give_call(sim);
 }
+
+namespace {
 
 bool pop_queued(Simulator& sim, Motion& motion) {
     if (sim.queued == 0) return false;
@@ -103,14 +112,13 @@ bool pop_queued(Simulator& sim, Motion& motion) {
     return true;
 }
 
-// Whether the step limit is passed; stops the run when it is.
+}  // namespace
+
 bool over_step_limit(Simulator& sim) {
     if (++sim.steps <= sim.setup.step_limit) return false;
     stop_simulation(sim, StopReason::StepLimit);
     return true;
 }
-
-}  // namespace
 
 void start_simulation_of_source(Simulator& sim, std::size_t (*pull)(void*, unsigned char*, std::size_t), void* context,
                                 const SimulationSetup& setup) {
@@ -122,6 +130,15 @@ void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& se
     sim.setup = setup;
     sim.rules = &control_rules(setup.control);
     sim.readers = setup.control_named ? control_bit(setup.control) : kAllControls;
+    sim.macro.dialect = MacroDialect::Unset;
+    sim.macro.level = 0;
+    sim.macro.named_count = 0;
+    sim.macro.loop_count = 0;
+    sim.macro.subs_indexed = false;
+    sim.macro.sub_count = 0;
+    sim.macro.jump_count = 0;
+    sim.macro.read_position = false;
+    sim.macro.call_pending = false;
     attach_program(sim.reader, file);
     for (int set = 0; set < kDataSets; ++set) {
         MachineState& m = sim.machine[set];
@@ -255,7 +272,7 @@ void call_program(Simulator& sim, long number, long repeats) {
     for (int i = 0; i < sim.index.count; ++i) {
         const ProgramEntry& entry = sim.index.programs[i];
         if (entry.number != number) continue;
-        enter(sim, entry.offset, entry.line, repeats);
+        enter_program(sim, entry.offset, entry.line, repeats);
         return;
     }
     char program[24];
@@ -269,7 +286,7 @@ void call_label(Simulator& sim, long label, long repeats) {
     ProgramIndex& index = sim.index;
     for (int i = 0; i < index.cached_labels; ++i) {
         if (index.labels[i].label != label) continue;
-        enter(sim, index.labels[i].offset, index.labels[i].line, repeats);
+        enter_program(sim, index.labels[i].offset, index.labels[i].line, repeats);
         return;
     }
     // The labelled line, searched from the start of the file.
@@ -294,7 +311,7 @@ void call_label(Simulator& sim, long label, long repeats) {
         return;
     }
     if (index.cached_labels < kMaxCachedLabels) index.labels[index.cached_labels++] = entry;
-    enter(sim, entry.offset, entry.line, repeats);
+    enter_program(sim, entry.offset, entry.line, repeats);
 }
 
 void return_from_program(Simulator& sim) {
@@ -317,6 +334,7 @@ void return_from_program(Simulator& sim) {
         if (would_pass_step_limit(sim, estimate, frame.call_line, what)) return;
     }
     if (--frame.repeats_left > 0) {
+        drop_loops_below(sim, sim.depth - 1);
         if (!seek_program(sim.reader, frame.start_offset, frame.start_line)) {
             stop_simulation(sim, StopReason::CannotReadBack);
             return;
@@ -324,7 +342,9 @@ void return_from_program(Simulator& sim) {
         give_call(sim);
         return;
     }
+    if (frame.macro_call) leave_macro_level(sim);
     --sim.depth;
+    drop_loops_below(sim, sim.depth);
     if (!seek_program(sim.reader, frame.return_offset, frame.return_line))
         stop_simulation(sim, StopReason::CannotReadBack);
 }
@@ -357,6 +377,8 @@ bool same_point(const Point& a, const Point& b) {
 
 bool same_state(const Simulator& a, const Simulator& b) {
     if (!a.start_taken || !b.start_taken || a.holes.holes_left != 0 || b.holes.holes_left != 0) return false;
+    // Variables that took in where the tool stood may hold the start.
+    if (a.macro.read_position || b.macro.read_position) return false;
     if (a.modal.cycle.initial_level_set != b.modal.cycle.initial_level_set) return false;
     for (int set = 0; set < kDataSets; ++set) {
         const MachineState& ma = a.machine[set];
@@ -443,8 +465,15 @@ bool next_motion(Simulator& sim, Motion& motion) {
         sim.block_depth = sim.depth;
         read_block(sim.line.text, sim.line.length, sim.block);
         sim.block_given = !sim.setup.give_blocks;
-        execute_block(sim);
+        if (sim.block.unread == StopReason::MacroStatement || sim.block.unread == StopReason::OWord)
+            run_macro_line(sim);
+        if (sim.state == RunState::Stopped) {
+            sim.fate = BlockFate::Refused;
+        } else {
+            execute_block(sim);
+        }
         give_block(sim);
+        finish_macro_line(sim);
         if (sim.out_filled) return true;
     }
 }

@@ -29,6 +29,7 @@
 #include "machine/block_words.h"
 #include "machine/control.h"
 #include "machine/machine_data.h"
+#include "machine/macro_state.h"
 #include "machine/modal_state.h"
 #include "machine/motion.h"
 #include "machine/program_reader.h"
@@ -97,6 +98,8 @@ struct CallFrame {
     long repeats = 0;    // the calls it makes in all
     long repeats_left = 0;
     long long start_steps = 0;  // the steps run when its first pass began
+    bool macro_call = false;    // G65 or an O-word call: a macro level of its own
+    int sub = -1;               // the O-word subroutine it runs, in the macro state's subs
 };
 
 struct ProgramEntry {
@@ -184,6 +187,7 @@ struct Simulator {
     CallFrame frames[kMaxCallDepth];
     int depth = 0;
     ProgramIndex index;
+    MacroState macro;
 
     RunState state = RunState::Running;
     ProgramEnd ended_by = ProgramEnd::None;
@@ -311,6 +315,14 @@ bool would_pass_step_limit(Simulator& sim, long long steps, long line, const cha
 
 // Works the program's zero out again after a change of offsets.
 void update_origin(Simulator& sim);
+
+// Enters the program that starts at offset and line, repeats times: the
+// frame of a call (M98, M97, G65, an O-word call).
+void enter_program(Simulator& sim, std::uint64_t offset, long line, long repeats);
+
+// Counts a step: a block read, a hole made, a line looked through. Stops
+// the run and returns true when the steps pass the run limit.
+bool over_step_limit(Simulator& sim);
 
 // Calls the program numbered number, repeats times (M98), or the block
 // labelled with it in this file (M97).

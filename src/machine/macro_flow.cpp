@@ -1,0 +1,565 @@
+// The flow of a parametric program: jumps to sequence numbers, loops,
+// branches, and the calls and returns of macros and O-word subroutines.
+// A loop goes back by the offset of its first line; a branch not taken and
+// a loop that ends are passed by reading on to the statement that ends
+// them, each line read counted against the run limit.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/macro.h"
+#include "machine/macro_variables.h"
+#include "machine/simulator.h"
+
+namespace ncabs::machine {
+
+namespace {
+
+// Fanuc nests at most three DO loops in one program.
+constexpr int kFanucLoopsPerProgram = 3;
+// And at most five macro calls (G65) in one another.
+constexpr int kFanucMacroLevels = 5;
+
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// What a line is to the flow of the program.
+struct FlowMark {
+    bool program_number = false;  // an O line that starts another program, or "%"
+    int fanuc_do = 0;             // m of WHILE [...] DOm or of DOm
+    int fanuc_end = 0;            // m of ENDm
+    long label = -1;              // its N number, where it begins with one
+    char o_label[kLoopLabelLength] = {};
+    char keyword[16] = {};       // of an O-word, upper case
+    const char* rest = nullptr;  // what follows the O-word's keyword
+};
+
+const char* skip(const char* p, const char* end) {
+    while (p < end && is_blank(*p)) ++p;
+    return p;
+}
+
+// The m after DO or END at p, or 0.
+int loop_number(const char* p, const char* end) {
+    p = skip(p, end);
+    return p < end && *p >= '1' && *p <= '9' && (p + 1 == end || !is_digit(p[1])) ? *p - '0' : 0;
+}
+
+bool starts_with(const char* p, const char* end, const char* word) {
+    std::size_t n = std::strlen(word);
+    if (static_cast<std::size_t>(end - p) < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (upper(p[i]) != word[i]) return false;
+    return true;
+}
+
+void classify(const ProgramLine& line, FlowMark& mark) {
+    mark = FlowMark{};
+    const char* p = skip(line.text, line.text + line.length);
+    const char* end = line.text + line.length;
+    if (p < end && *p == '%') {
+        mark.program_number = true;
+        return;
+    }
+    if (p < end && *p == '/') p = skip(p + 1, end);
+    if (p < end && upper(*p) == 'N') {
+        const char* q = skip(p + 1, end);
+        long n = 0;
+        bool any = false;
+        while (q < end && is_digit(*q) && n < 100000000) {
+            n = n * 10 + (*q - '0');
+            any = true;
+            q = skip(q + 1, end);
+        }
+        if (any) mark.label = n;
+        p = q;
+    }
+    if (p >= end) return;
+    if (upper(*p) == 'O' || *p == ':') {
+        const char* q = skip(p + 1, end);
+        int n = 0;
+        if (q < end && *q == '<') {
+            mark.o_label[n++] = '<';
+            ++q;
+            while (q < end && *q != '>' && n < kLoopLabelLength - 2) {
+                char c = *q++;
+                if (c != ' ' && c != '\t')
+                    mark.o_label[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            if (q < end) ++q;
+            mark.o_label[n++] = '>';
+        } else {
+            while (q < end && *q == '0' && q + 1 < end && is_digit(q[1])) ++q;
+            while (q < end && is_digit(*q) && n < kLoopLabelLength - 1) mark.o_label[n++] = *q++;
+        }
+        mark.o_label[n] = '\0';
+        q = skip(q, end);
+        int k = 0;
+        while (q < end && is_letter(*q) && k < 15) mark.keyword[k++] = upper(*q++);
+        mark.keyword[k] = '\0';
+        mark.rest = q;
+        if (k == 0) mark.program_number = *p == ':' || n > 0;
+        return;
+    }
+    if (starts_with(p, end, "WHILE")) {
+        // Its DOm stands after the condition's last "]".
+        const char* last = end;
+        while (last > p && last[-1] != ']') --last;
+        const char* q = skip(last, end);
+        if (starts_with(q, end, "DO")) mark.fanuc_do = loop_number(q + 2, end);
+    } else if (starts_with(p, end, "DO")) {
+        mark.fanuc_do = loop_number(p + 2, end);
+    } else if (starts_with(p, end, "END")) {
+        mark.fanuc_end = loop_number(p + 3, end);
+    }
+}
+
+bool one_of(const char* keyword, const char* const* keywords, int count) {
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(keyword, keywords[i]) == 0) return true;
+    return false;
+}
+
+// Reads on from the reader's place to the line of the O-word label with
+// one of the keywords, leaving the reader after it and the line in
+// sim.scan. Stops the run where the program ends first, naming what.
+bool read_on_to(Simulator& sim, const char* label, const char* const* keywords, int count, const char* what,
+                FlowMark& mark) {
+    while (read_program_line(sim.reader, sim.scan)) {
+        if (over_step_limit(sim)) return false;
+        classify(sim.scan, mark);
+        if (mark.keyword[0] != '\0' && std::strcmp(mark.o_label, label) == 0 && one_of(mark.keyword, keywords, count))
+            return true;
+    }
+    stop_simulation(sim, sim.reader.failed ? StopReason::ReadFailed : StopReason::FlowEndMissing, what);
+    return false;
+}
+
+// The statement as a detail: "o100 while", "o<pocket> call".
+void o_word_text(const char* label, const char* keyword, char* out, std::size_t capacity) {
+    int n = std::snprintf(out, capacity, "o%s ", label);
+    for (const char* k = keyword; *k != '\0' && n > 0 && static_cast<std::size_t>(n) + 1 < capacity; ++k)
+        out[n++] = static_cast<char>(*k - 'A' + 'a');
+    if (n > 0 && static_cast<std::size_t>(n) < capacity) out[n] = '\0';
+}
+
+bool is_blank_text(const ProgramLine& line) {
+    for (std::size_t i = 0; i < line.length; ++i)
+        if (!is_blank(line.text[i])) return false;
+    return true;
+}
+
+// Where the program running begins: the main program at the file's start.
+void program_start(const Simulator& sim, std::uint64_t& offset, long& line) {
+    if (sim.depth == 0) {
+        offset = 0;
+        line = 1;
+    } else {
+        offset = sim.frames[sim.depth - 1].start_offset;
+        line = sim.frames[sim.depth - 1].start_line;
+    }
+}
+
+// Looks through the lines from the reader's place for N label, up to the
+// program's end or (until > 0) the line until. The first O line of the
+// main program is its own number, not the next program's.
+bool look_for_label(Simulator& sim, long label, long until, bool own_number_first, std::uint64_t& offset, long& line) {
+    bool first = own_number_first;
+    FlowMark mark;
+    while (read_program_line(sim.reader, sim.scan)) {
+        if (until > 0 && sim.scan.number >= until) return false;
+        if (over_step_limit(sim)) return false;
+        classify(sim.scan, mark);
+        if (mark.program_number && !first) return false;
+        if (!mark.program_number && !is_blank_text(sim.scan)) first = false;
+        if (mark.label == label) {
+            offset = sim.scan.offset;
+            line = sim.scan.number;
+            return true;
+        }
+    }
+    return false;
+}
+
+LoopEntry* innermost_loop(Simulator& sim) {
+    MacroState& m = sim.macro;
+    if (m.loop_count == 0 || m.loops[m.loop_count - 1].depth != sim.depth) return nullptr;
+    return &m.loops[m.loop_count - 1];
+}
+
+bool push_loop(Simulator& sim, LoopKind kind, int number, const char* label, std::uint64_t offset, long line,
+               long repeats) {
+    MacroState& m = sim.macro;
+    int here = 0;
+    for (int i = 0; i < m.loop_count; ++i)
+        if (m.loops[i].depth == sim.depth) ++here;
+    bool fanuc = kind == LoopKind::FanucWhile || kind == LoopKind::FanucDo;
+    if (m.loop_count == kMaxLoops || (fanuc && here == kFanucLoopsPerProgram)) {
+        stop_simulation(sim, StopReason::NestingTooDeep, fanuc ? "DO loops" : "loops");
+        return false;
+    }
+    LoopEntry& entry = m.loops[m.loop_count++];
+    entry.kind = kind;
+    entry.depth = sim.depth;
+    entry.number = number;
+    std::snprintf(entry.label, sizeof entry.label, "%s", label);
+    entry.offset = offset;
+    entry.line = line;
+    entry.repeats_left = repeats;
+    return true;
+}
+
+bool go_to(Simulator& sim, std::uint64_t offset, long line) {
+    if (seek_program(sim.reader, offset, line)) return true;
+    stop_simulation(sim, StopReason::CannotReadBack);
+    return false;
+}
+
+// The sub's place in the index, the file looked through for its "sub"
+// lines when a call first needs them; -1 where it is not there.
+int find_sub(Simulator& sim, const char* label) {
+    MacroState& m = sim.macro;
+    if (!m.subs_indexed) {
+        m.subs_indexed = true;
+        std::uint64_t back_offset = sim.reader.block_offset + sim.reader.pos;
+        long back_line = sim.reader.next_line_number;
+        if (seek_program(sim.reader, 0, 1)) {
+            FlowMark mark;
+            while (read_program_line(sim.reader, sim.scan) && m.sub_count < kMaxIndexedSubs) {
+                classify(sim.scan, mark);
+                if (std::strcmp(mark.keyword, "SUB") != 0) continue;
+                SubEntry& entry = m.subs[m.sub_count++];
+                std::snprintf(entry.label, sizeof entry.label, "%s", mark.o_label);
+                entry.offset = sim.reader.block_offset + sim.reader.pos;
+                entry.line = sim.reader.next_line_number;
+            }
+        }
+        seek_program(sim.reader, back_offset, back_line);
+    }
+    for (int i = 0; i < m.sub_count; ++i)
+        if (std::strcmp(m.subs[i].label, label) == 0) return i;
+    return -1;
+}
+
+bool condition_holds(Simulator& sim, MacroReader& r, bool& holds) {
+    skip_macro_blanks(r);
+    MacroValue value;
+    if (r.p >= r.end || *r.p != '[') {
+        macro_failure(r, StopReason::ExpressionUnreadable, "");
+        stop_simulation(sim, r.failure, r.detail);
+        return false;
+    }
+    if (!read_expression(r, value)) {
+        stop_simulation(sim, r.failure, r.detail);
+        return false;
+    }
+    holds = !value.vacant && value.number != 0.0;
+    return true;
+}
+
+// The branch of o-label if that runs: after a condition that failed, the
+// next elseif whose condition holds, the else, or the endif.
+void skip_branch(Simulator& sim, const char* label, const char* what) {
+    static constexpr const char* kBranches[] = {"ELSEIF", "ELSE", "ENDIF"};
+    FlowMark mark;
+    for (;;) {
+        if (!read_on_to(sim, label, kBranches, 3, what, mark)) return;
+        if (std::strcmp(mark.keyword, "ELSEIF") != 0) return;
+        MacroReader r;
+        r.sim = &sim;
+        r.dialect = sim.macro.dialect;
+        r.p = mark.rest;
+        r.end = sim.scan.text + sim.scan.length;
+        bool holds = false;
+        if (!condition_holds(sim, r, holds) || holds) return;
+    }
+}
+
+void o_call(Simulator& sim, const char* label, MacroReader& r) {
+    MacroState& m = sim.macro;
+    for (MacroValue& v : m.call_args) v = MacroValue{};
+    int count = 0;
+    for (;;) {
+        skip_macro_blanks(r);
+        if (r.p >= r.end || *r.p != '[') break;
+        if (count == 30) {
+            stop_simulation(sim, StopReason::ExpressionUnreadable, "a call with more than 30 arguments");
+            return;
+        }
+        MacroValue value;
+        if (!read_expression(r, value)) {
+            stop_simulation(sim, r.failure, r.detail);
+            return;
+        }
+        m.call_args[++count] = {value.number, false};
+    }
+    int sub = find_sub(sim, label);
+    if (sub < 0) {
+        char text[kStopDetailLength];
+        std::snprintf(text, sizeof text, "o%s", label);
+        stop_simulation(sim, StopReason::CallNotInFile, text);
+        return;
+    }
+    m.call_pending = true;
+    m.call_is_sub = true;
+    m.call_sub = sub;
+}
+
+void o_return(Simulator& sim, const char* label, MacroReader& r, const char* what, bool with_value) {
+    const CallFrame* frame = sim.depth > 0 ? &sim.frames[sim.depth - 1] : nullptr;
+    if (frame == nullptr || frame->sub < 0 || std::strcmp(sim.macro.subs[frame->sub].label, label) != 0) {
+        stop_simulation(sim, StopReason::LoopEndWithoutStart, what);
+        return;
+    }
+    MacroState& m = sim.macro;
+    m.value_returned = false;
+    m.returned_value = 0.0;
+    skip_macro_blanks(r);
+    if (with_value && r.p < r.end && *r.p == '[') {
+        MacroValue value;
+        if (!read_expression(r, value)) {
+            stop_simulation(sim, r.failure, r.detail);
+            return;
+        }
+        m.returned_value = value.number;
+        m.value_returned = true;
+    }
+    return_from_program(sim);
+}
+
+}  // namespace
+
+bool jump_to_label(Simulator& sim, long label) {
+    MacroState& m = sim.macro;
+    std::uint64_t start_offset = 0;
+    long start_line = 0;
+    program_start(sim, start_offset, start_line);
+    std::uint64_t offset = 0;
+    long line = 0;
+    bool found = false;
+    for (int i = 0; i < m.jump_count && !found; ++i) {
+        if (m.jumps[i].label != label || m.jumps[i].program != start_offset) continue;
+        offset = m.jumps[i].offset;
+        line = m.jumps[i].line;
+        found = true;
+    }
+    if (!found) {
+        long here = sim.line.number;
+        found = look_for_label(sim, label, 0, false, offset, line);
+        if (!found && sim.state == RunState::Running && go_to(sim, start_offset, start_line))
+            found = look_for_label(sim, label, here + 1, sim.depth == 0, offset, line);
+        if (sim.state != RunState::Running) return false;
+        if (!found) {
+            char text[24];
+            std::snprintf(text, sizeof text, "N%ld", label);
+            stop_simulation(sim, StopReason::SequenceNumberMissing, text);
+            return false;
+        }
+        if (m.jump_count < kCachedJumps) m.jumps[m.jump_count++] = {label, start_offset, offset, line};
+    }
+    // A jump leaves the loops of this program that it jumps out of; Fanuc
+    // allows no jump into one.
+    while (m.loop_count > 0 && m.loops[m.loop_count - 1].depth == sim.depth) --m.loop_count;
+    return go_to(sim, offset, line);
+}
+
+void fanuc_while(Simulator& sim, bool holds, int m) {
+    bool endless = m < 0;
+    int number = endless ? -m : m;
+    if (holds) {
+        push_loop(sim, endless ? LoopKind::FanucDo : LoopKind::FanucWhile, number, "", sim.line.offset, sim.line.number,
+                  0);
+        return;
+    }
+    // On past its ENDm, loops of the same number within counted.
+    int nested = 0;
+    FlowMark mark;
+    while (read_program_line(sim.reader, sim.scan)) {
+        if (over_step_limit(sim)) return;
+        classify(sim.scan, mark);
+        if (mark.program_number) break;
+        if (mark.fanuc_do == number) ++nested;
+        if (mark.fanuc_end == number && nested-- == 0) return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "DO%d", number);
+    stop_simulation(sim, sim.reader.failed ? StopReason::ReadFailed : StopReason::FlowEndMissing, text);
+}
+
+void fanuc_end(Simulator& sim, int m) {
+    LoopEntry* loop = innermost_loop(sim);
+    bool fanuc = loop != nullptr && (loop->kind == LoopKind::FanucWhile || loop->kind == LoopKind::FanucDo);
+    if (!fanuc || loop->number != m) {
+        char text[16];
+        std::snprintf(text, sizeof text, "END%d", m);
+        stop_simulation(sim, StopReason::LoopEndWithoutStart, text);
+        return;
+    }
+    --sim.macro.loop_count;
+    go_to(sim, loop->offset, loop->line);
+}
+
+void run_o_word(Simulator& sim, const char* label, const char* keyword, MacroReader& r) {
+    char what[kStopDetailLength];
+    o_word_text(label, keyword, what, sizeof what);
+    FlowMark mark;
+    LoopEntry* loop = innermost_loop(sim);
+    bool same_loop = loop != nullptr && std::strcmp(loop->label, label) == 0;
+    if (std::strcmp(keyword, "SUB") == 0) {
+        // A definition: the program runs on after it.
+        static constexpr const char* kEnd[] = {"ENDSUB"};
+        read_on_to(sim, label, kEnd, 1, what, mark);
+    } else if (std::strcmp(keyword, "ENDSUB") == 0 || std::strcmp(keyword, "RETURN") == 0) {
+        o_return(sim, label, r, what, keyword[0] == 'R');
+    } else if (std::strcmp(keyword, "CALL") == 0) {
+        o_call(sim, label, r);
+    } else if (std::strcmp(keyword, "IF") == 0) {
+        bool holds = false;
+        if (condition_holds(sim, r, holds) && !holds) skip_branch(sim, label, what);
+    } else if (std::strcmp(keyword, "ELSEIF") == 0 || std::strcmp(keyword, "ELSE") == 0) {
+        // The branch before it ran: on past the endif.
+        static constexpr const char* kEnd[] = {"ENDIF"};
+        read_on_to(sim, label, kEnd, 1, what, mark);
+    } else if (std::strcmp(keyword, "ENDIF") == 0) {
+        return;
+    } else if (std::strcmp(keyword, "WHILE") == 0) {
+        bool holds = false;
+        if (!condition_holds(sim, r, holds)) return;
+        if (same_loop && loop->kind == LoopKind::DoWhile) {
+            // The end of a do loop.
+            --sim.macro.loop_count;
+            if (holds) go_to(sim, loop->offset, loop->line);
+        } else if (holds) {
+            push_loop(sim, LoopKind::While, 0, label, sim.line.offset, sim.line.number, 0);
+        } else {
+            static constexpr const char* kEnd[] = {"ENDWHILE"};
+            read_on_to(sim, label, kEnd, 1, what, mark);
+        }
+    } else if (std::strcmp(keyword, "ENDWHILE") == 0) {
+        if (!same_loop || loop->kind != LoopKind::While) {
+            stop_simulation(sim, StopReason::LoopEndWithoutStart, what);
+            return;
+        }
+        --sim.macro.loop_count;
+        go_to(sim, loop->offset, loop->line);
+    } else if (std::strcmp(keyword, "DO") == 0) {
+        push_loop(sim, LoopKind::DoWhile, 0, label, sim.line.offset, sim.line.number, 0);
+    } else if (std::strcmp(keyword, "REPEAT") == 0) {
+        MacroValue count;
+        skip_macro_blanks(r);
+        if (r.p >= r.end || *r.p != '[') {
+            macro_failure(r, StopReason::ExpressionUnreadable, "");
+            stop_simulation(sim, r.failure, r.detail);
+            return;
+        }
+        if (!read_expression(r, count)) {
+            stop_simulation(sim, r.failure, r.detail);
+            return;
+        }
+        long repeats = count.number >= 1.0 ? static_cast<long>(std::fmin(std::round(count.number), 2e9)) : 0;
+        if (repeats == 0) {
+            static constexpr const char* kEnd[] = {"ENDREPEAT"};
+            read_on_to(sim, label, kEnd, 1, what, mark);
+            return;
+        }
+        push_loop(sim, LoopKind::Repeat, 0, label, sim.reader.block_offset + sim.reader.pos,
+                  sim.reader.next_line_number, repeats);
+    } else if (std::strcmp(keyword, "ENDREPEAT") == 0) {
+        if (!same_loop || loop->kind != LoopKind::Repeat) {
+            stop_simulation(sim, StopReason::LoopEndWithoutStart, what);
+            return;
+        }
+        if (--loop->repeats_left > 0) {
+            go_to(sim, loop->offset, loop->line);
+        } else {
+            --sim.macro.loop_count;
+        }
+    } else if (std::strcmp(keyword, "BREAK") == 0 || std::strcmp(keyword, "CONTINUE") == 0) {
+        // The loop of that label, and the loops inside it that it leaves.
+        MacroState& m = sim.macro;
+        int at = m.loop_count - 1;
+        while (at >= 0 && m.loops[at].depth == sim.depth && std::strcmp(m.loops[at].label, label) != 0) --at;
+        if (at < 0 || m.loops[at].depth != sim.depth ||
+            (m.loops[at].kind != LoopKind::While && m.loops[at].kind != LoopKind::DoWhile)) {
+            stop_simulation(sim, StopReason::LoopEndWithoutStart, what);
+            return;
+        }
+        LoopEntry target = m.loops[at];
+        bool do_loop = target.kind == LoopKind::DoWhile;
+        if (keyword[0] == 'B') {
+            m.loop_count = at;
+            static constexpr const char* kEndWhile[] = {"ENDWHILE"};
+            static constexpr const char* kWhile[] = {"WHILE"};
+            read_on_to(sim, label, do_loop ? kWhile : kEndWhile, 1, what, mark);
+        } else if (!do_loop) {
+            m.loop_count = at;
+            go_to(sim, target.offset, target.line);
+        } else {
+            // The do loop's condition decides: its while line is read next.
+            m.loop_count = at + 1;
+            static constexpr const char* kWhile[] = {"WHILE"};
+            if (read_on_to(sim, label, kWhile, 1, what, mark)) go_to(sim, sim.scan.offset, sim.scan.number);
+        }
+    } else {
+        stop_simulation(sim, StopReason::OWord, what);
+    }
+}
+
+void drop_loops_below(Simulator& sim, int depth) {
+    MacroState& m = sim.macro;
+    while (m.loop_count > 0 && m.loops[m.loop_count - 1].depth > depth) --m.loop_count;
+}
+
+void finish_macro_line(Simulator& sim) {
+    MacroState& m = sim.macro;
+    if (!m.call_pending) return;
+    m.call_pending = false;
+    if (sim.state != RunState::Running) return;
+    int depth = sim.depth;
+    if (m.call_is_sub) {
+        enter_program(sim, m.subs[m.call_sub].offset, m.subs[m.call_sub].line, 1);
+    } else {
+        int macro_levels = 0;
+        for (int i = 0; i < sim.depth; ++i)
+            if (sim.frames[i].macro_call) ++macro_levels;
+        if (macro_levels == kFanucMacroLevels) {
+            stop_simulation(sim, StopReason::NestingTooDeep, "macro calls (G65)");
+            return;
+        }
+        call_program(sim, m.call_program, 1);
+    }
+    if (sim.depth != depth + 1 || sim.state != RunState::Running) return;
+    CallFrame& frame = sim.frames[sim.depth - 1];
+    frame.macro_call = true;
+    frame.sub = m.call_is_sub ? m.call_sub : -1;
+    enter_macro_level(sim);
+    for (int i = 1; i <= kLocalVariables; ++i)
+        if (!m.call_args[i].vacant) m.local[m.level][i] = m.call_args[i];
+}
+
+void return_to_label(Simulator& sim, long label) {
+    if (sim.depth > 0) {
+        const CallFrame& frame = sim.frames[sim.depth - 1];
+        if (frame.repeats > 1) {
+            char text[kStopDetailLength];
+            std::snprintf(text, sizeof text, "M99 P%ld from a subprogram called more than once", label);
+            stop_simulation(sim, StopReason::ReturnToLabel, text);
+            return;
+        }
+        return_from_program(sim);
+        if (sim.state != RunState::Running) return;
+    }
+    jump_to_label(sim, label);
+}
+
+}  // namespace ncabs::machine

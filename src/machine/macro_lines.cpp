@@ -1,0 +1,594 @@
+// The parametric line read into its plain block: the dialect settled, the
+// words with expressions given their values, the statements run.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/macro.h"
+#include "machine/macro_variables.h"
+#include "machine/simulator.h"
+
+namespace ncabs::machine {
+
+namespace {
+
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether the line holds "#<" outside its comments: a LinuxCNC named
+// parameter.
+bool holds_named_parameter(const char* text, std::size_t length) {
+    bool comment = false;
+    for (std::size_t i = 0; i + 1 < length; ++i) {
+        if (text[i] == '(') comment = true;
+        if (text[i] == ')') comment = false;
+        if (text[i] == ';') return false;
+        if (!comment && text[i] == '#' && text[i + 1] == '<') return true;
+    }
+    return false;
+}
+
+// Without --control: LinuxCNC's where the file holds an O-word or a named
+// parameter, else Fanuc's.
+MacroDialect guess_dialect(Simulator& sim) {
+    std::uint64_t back_offset = sim.reader.block_offset + sim.reader.pos;
+    long back_line = sim.reader.next_line_number;
+    MacroDialect dialect = MacroDialect::Fanuc;
+    if (!seek_program(sim.reader, 0, 1)) return dialect;
+    Block block;
+    while (dialect == MacroDialect::Fanuc && read_program_line(sim.reader, sim.scan)) {
+        if (holds_named_parameter(sim.scan.text, sim.scan.length)) dialect = MacroDialect::LinuxCnc;
+        if (std::memchr(sim.scan.text, 'o', sim.scan.length) == nullptr &&
+            std::memchr(sim.scan.text, 'O', sim.scan.length) == nullptr)
+            continue;
+        read_block(sim.scan.text, sim.scan.length, block);
+        if (block.unread == StopReason::OWord) dialect = MacroDialect::LinuxCnc;
+    }
+    seek_program(sim.reader, back_offset, back_line);
+    return dialect;
+}
+
+// Settles whose macros the program holds, and refuses the line where it
+// belongs to another control's. Fanuc's own are its statements (IF,
+// WHILE, GOTO, DO, END) and G65; LinuxCNC's its O-words and named
+// parameters.
+bool dialect_reads(Simulator& sim, bool fanuc_only, bool linuxcnc_only) {
+    MacroState& m = sim.macro;
+    const char* what = linuxcnc_only ? "a LinuxCNC O-word or named parameter" : "a macro statement";
+    if (m.dialect == MacroDialect::Unset) {
+        if (sim.setup.control_named && sim.setup.control == Control::Grbl) {
+            char text[256];
+            std::snprintf(text, sizeof text, "%s, %s", sim.block.detail, what);
+            stop_simulation(sim, StopReason::CodeOfAnotherControl, text);
+            return false;
+        }
+        if (sim.setup.control_named) {
+            m.dialect = sim.setup.control == Control::LinuxCnc ? MacroDialect::LinuxCnc : MacroDialect::Fanuc;
+        } else {
+            m.dialect = guess_dialect(sim);
+        }
+        reset_variables(sim);
+    }
+    bool other =
+        (m.dialect == MacroDialect::Fanuc && linuxcnc_only) || (m.dialect == MacroDialect::LinuxCnc && fanuc_only);
+    if (!other) return true;
+    char text[256];
+    if (sim.setup.control_named) {
+        std::snprintf(text, sizeof text, "%s, %s", sim.block.detail, what);
+        stop_simulation(sim, StopReason::CodeOfAnotherControl, text);
+    } else {
+        stop_simulation(sim, StopReason::OtherControlsMacro, sim.block.detail);
+    }
+    return false;
+}
+
+bool fails(Simulator& sim, const MacroReader& r) {
+    stop_simulation(sim, r.failure, r.detail);
+    return false;
+}
+
+// --- The plain block --------------------------------------------------------
+
+struct PlainLine {
+    char* text;
+    std::size_t length = 0;
+    bool full = false;
+};
+
+void put(PlainLine& out, const char* text, std::size_t n) {
+    if (out.length + n > kMaxBlockLength) {
+        out.full = true;
+        return;
+    }
+    std::memcpy(out.text + out.length, text, n);
+    out.length += n;
+}
+
+// Letters whose value is a code or a count of its own: written without a
+// point where whole (G1, M98, P1000 of a call or milliseconds).
+bool written_whole(char letter) {
+    return std::strchr("GMNOTDHP", letter) != nullptr;
+}
+
+// Letters whose value Fanuc rounds to the least increment of a length or
+// an angle.
+bool rounded_to_increment(char letter) {
+    return std::strchr("XYZABCIJKRQUVW", letter) != nullptr;
+}
+
+// The word letter with value, as the plain block holds it. Returns false
+// where the value has more digits before the point than a control reads.
+bool put_word(Simulator& sim, PlainLine& out, char letter, double value) {
+    if (sim.macro.dialect == MacroDialect::Fanuc && !sim.rules->whole_units && rounded_to_increment(letter)) {
+        double steps = sim.modal.units == Units::Inches ? 10000.0 : 1000.0;
+        value = std::round(value * steps) / steps;
+    }
+    if (!(std::fabs(value) < 1e9)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%c%.6g", letter, value);
+        stop_simulation(sim, StopReason::ValueTooLarge, text);
+        return false;
+    }
+    char text[48];
+    int n = 0;
+    if (written_whole(letter) && value == std::floor(value)) {
+        n = std::snprintf(text, sizeof text, "%c%lld", letter, static_cast<long long>(value));
+    } else {
+        n = std::snprintf(text, sizeof text, "%c%.10f", letter, value);
+        while (n > 0 && text[n - 1] == '0') --n;
+        text[n] = '\0';
+        if (std::strcmp(text + 1, "-0.") == 0) {
+            std::snprintf(text, sizeof text, "%c0.", letter);
+            n = 2 + 1;
+        }
+    }
+    if (sim.macro.computed_count < kMaxWords)
+        sim.macro.computed_at[sim.macro.computed_count++] = static_cast<int>(out.length);
+    put(out, text, static_cast<std::size_t>(n));
+    return true;
+}
+
+// Copies a comment from p: "( ... )" or all from ";". Returns past it.
+const char* copy_comment(PlainLine& out, const char* p, const char* end) {
+    if (*p == ';') {
+        put(out, p, static_cast<std::size_t>(end - p));
+        return end;
+    }
+    const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+    const char* stop = close != nullptr ? close + 1 : end;
+    put(out, p, static_cast<std::size_t>(stop - p));
+    return stop;
+}
+
+// The rest of a statement's line: blanks and comments, kept apart from the
+// statement; anything else is no part of it.
+bool rest_of_statement(Simulator& sim, MacroReader& r, PlainLine& out) {
+    for (;;) {
+        skip_macro_blanks(r);
+        if (r.p >= r.end) return true;
+        if (*r.p != '(' && *r.p != ';') {
+            macro_failure(r, StopReason::ExpressionUnreadable, "");
+            return fails(sim, r);
+        }
+        if (out.length > 0) put(out, " ", 1);
+        r.p = copy_comment(out, r.p, r.end);
+    }
+}
+
+struct Assignment {
+    VariableRef ref;
+    MacroValue value;
+};
+
+constexpr int kMaxAssignments = 16;
+
+// "#ref = expression" from r.p, at its "#".
+bool read_assignment(Simulator& sim, MacroReader& r, Assignment& assignment) {
+    ++r.p;
+    if (!read_variable_ref(r, assignment.ref)) return fails(sim, r);
+    skip_macro_blanks(r);
+    if (r.p >= r.end || *r.p != '=') {
+        macro_failure(r, StopReason::ExpressionUnreadable, "");
+        return fails(sim, r);
+    }
+    ++r.p;
+    if (!read_expression(r, assignment.value)) return fails(sim, r);
+    return true;
+}
+
+bool assign(Simulator& sim, MacroReader& r, const Assignment& assignment) {
+    if (!set_variable(r, assignment.ref, assignment.value)) return fails(sim, r);
+    return true;
+}
+
+// Whether a letter at p starts a word whose value is an expression: X#1,
+// X-#1, X[#1+2.].
+bool expression_word(const char* p, const char* end) {
+    const char* q = p + 1;
+    while (q < end && (*q == ' ' || *q == '\t')) ++q;
+    if (q < end && (*q == '-' || *q == '+')) {
+        ++q;
+        while (q < end && (*q == ' ' || *q == '\t')) ++q;
+    }
+    return q < end && (*q == '#' || *q == '[');
+}
+
+// The words of a line, their expressions evaluated, into out; LinuxCNC's
+// assignments among them take effect once the line is read.
+bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
+    bool fanuc = sim.macro.dialect == MacroDialect::Fanuc;
+    Assignment assignments[kMaxAssignments];
+    int count = 0;
+    const char* p = r.p;
+    const char* end = r.end;
+    while (p < end) {
+        char c = *p;
+        if (c == '(' || c == ';') {
+            p = copy_comment(out, p, end);
+        } else if (is_letter(c) && expression_word(p, end)) {
+            r.p = p + 1;
+            MacroValue value;
+            if (!read_operand(r, value)) return fails(sim, r);
+            // The blanks after the word stay between it and the next.
+            while (r.p > p + 1 && is_blank(r.p[-1])) --r.p;
+            p = r.p;
+            // Fanuc leaves out a word whose value is vacant.
+            if (!value.vacant && !put_word(sim, out, upper(c), value.number)) return false;
+        } else if (c == '#' && !fanuc) {
+            if (count == kMaxAssignments) {
+                r.p = p;
+                macro_failure(r, StopReason::ExpressionUnreadable, "more than 16 assignments in a line");
+                return fails(sim, r);
+            }
+            r.p = p;
+            if (!read_assignment(sim, r, assignments[count++])) return false;
+            p = r.p;
+        } else if (c == '#' || c == '[' || c == '=') {
+            // On Fanuc an assignment is a block of its own.
+            stop_simulation(sim, StopReason::MacroStatement, sim.block.detail);
+            return false;
+        } else {
+            put(out, p, 1);
+            ++p;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        if (!assign(sim, r, assignments[i])) return false;
+    return true;
+}
+
+// --- Fanuc's statements -----------------------------------------------------
+
+// The condition of IF and WHILE: an expression in brackets.
+bool read_condition(Simulator& sim, MacroReader& r, bool& holds) {
+    skip_macro_blanks(r);
+    if (r.p >= r.end || *r.p != '[') {
+        macro_failure(r, StopReason::ExpressionUnreadable, "");
+        return fails(sim, r);
+    }
+    MacroValue value;
+    if (!read_expression(r, value)) return fails(sim, r);
+    holds = !value.vacant && value.number != 0.0;
+    return true;
+}
+
+// A whole number after a keyword: GOTO 50, GOTO #10, DO1.
+bool read_whole(Simulator& sim, MacroReader& r, long lowest, long highest, long& number) {
+    MacroValue value;
+    skip_macro_blanks(r);
+    const char* at = r.p;
+    if (r.p < r.end && (*r.p == '#' || *r.p == '[')) {
+        if (!read_operand(r, value)) return fails(sim, r);
+    } else {
+        long n = 0;
+        bool any = false;
+        while (r.p < r.end && is_digit(*r.p) && n < 100000000) {
+            n = n * 10 + (*r.p - '0');
+            any = true;
+            ++r.p;
+        }
+        if (!any) {
+            macro_failure(r, StopReason::ExpressionUnreadable, "");
+            return fails(sim, r);
+        }
+        value = {static_cast<double>(n), false};
+    }
+    double rounded = std::round(value.number);
+    if (value.vacant || rounded < static_cast<double>(lowest) || rounded > static_cast<double>(highest)) {
+        r.p = at;
+        macro_failure(r, StopReason::ExpressionUnreadable, "");
+        return fails(sim, r);
+    }
+    number = static_cast<long>(rounded);
+    return true;
+}
+
+bool fanuc_statement(Simulator& sim, MacroReader& r, PlainLine& out) {
+    if (r.p < r.end && *r.p == '#') {
+        Assignment assignment;
+        return read_assignment(sim, r, assignment) && rest_of_statement(sim, r, out) && assign(sim, r, assignment);
+    }
+    if (read_keyword(r, "IF")) {
+        bool holds = false;
+        if (!read_condition(sim, r, holds)) return false;
+        if (read_keyword(r, "GOTO")) {
+            long label = 0;
+            if (!read_whole(sim, r, 0, 99999, label) || !rest_of_statement(sim, r, out)) return false;
+            return !holds || jump_to_label(sim, label);
+        }
+        if (!read_keyword(r, "THEN")) {
+            macro_failure(r, StopReason::ExpressionUnreadable, "");
+            return fails(sim, r);
+        }
+        skip_macro_blanks(r);
+        if (r.p >= r.end || *r.p != '#') {
+            macro_failure(r, StopReason::ExpressionUnreadable, "");
+            return fails(sim, r);
+        }
+        Assignment assignment;
+        if (!read_assignment(sim, r, assignment) || !rest_of_statement(sim, r, out)) return false;
+        return !holds || assign(sim, r, assignment);
+    }
+    if (read_keyword(r, "GOTO")) {
+        long label = 0;
+        return read_whole(sim, r, 0, 99999, label) && rest_of_statement(sim, r, out) && jump_to_label(sim, label);
+    }
+    if (read_keyword(r, "WHILE")) {
+        bool holds = false;
+        long m = 0;
+        if (!read_condition(sim, r, holds)) return false;
+        skip_macro_blanks(r);
+        if (r.end - r.p < 2 || upper(r.p[0]) != 'D' || upper(r.p[1]) != 'O') {
+            macro_failure(r, StopReason::ExpressionUnreadable, "");
+            return fails(sim, r);
+        }
+        r.p += 2;
+        if (!read_whole(sim, r, 1, 3, m) || !rest_of_statement(sim, r, out)) return false;
+        fanuc_while(sim, holds, static_cast<int>(m));
+        return sim.state == RunState::Running;
+    }
+    skip_macro_blanks(r);
+    bool end_keyword = r.end - r.p >= 3 && upper(r.p[0]) == 'E' && upper(r.p[1]) == 'N' && upper(r.p[2]) == 'D';
+    bool do_keyword = r.end - r.p >= 2 && upper(r.p[0]) == 'D' && upper(r.p[1]) == 'O';
+    if (end_keyword || do_keyword) {
+        r.p += end_keyword ? 3 : 2;
+        long m = 0;
+        if (!read_whole(sim, r, 1, 3, m) || !rest_of_statement(sim, r, out)) return false;
+        if (end_keyword) {
+            fanuc_end(sim, static_cast<int>(m));
+        } else {
+            fanuc_while(sim, true, -static_cast<int>(m));
+        }
+        return sim.state == RunState::Running;
+    }
+    // POPEN, DPRNT and their like write to a device: not followed.
+    stop_simulation(sim, StopReason::MacroStatement, sim.block.detail);
+    return false;
+}
+
+// G65's arguments under argument specification I: the letter's local.
+int argument_local(char letter) {
+    static constexpr char kLetters[] = "ABCIJKDEFHMQRSTUVWXYZ";
+    static constexpr int kLocals[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+    const char* at = std::strchr(kLetters, letter);
+    return at == nullptr || letter == '\0' ? 0 : kLocals[at - kLetters];
+}
+
+// G65 P L and its arguments, from the plain block: the call is made once
+// the block is given out.
+bool macro_call(Simulator& sim) {
+    MacroState& m = sim.macro;
+    for (MacroValue& v : m.call_args) v = MacroValue{};
+    long program = -1;
+    for (int i = 0; i < sim.block.count; ++i) {
+        const Word& word = sim.block.words[i];
+        long number = 0;
+        if (word.letter == 'G' || word.letter == 'N') continue;
+        if (word.letter == 'P') {
+            if (!whole_number(word.number, number)) break;
+            program = number;
+            continue;
+        }
+        if (word.letter == 'L') {
+            if (whole_number(word.number, number) && number == 1) continue;
+            stop_simulation(sim, StopReason::MacroStatement, "G65 with a repeat count L, a macro called again");
+            return false;
+        }
+        int local = argument_local(word.letter);
+        if (local == 0) {
+            char text[kStopDetailLength];
+            std::snprintf(text, sizeof text, "G65 with %c, which is no argument of a macro call", word.letter);
+            stop_simulation(sim, StopReason::MacroStatement, text);
+            return false;
+        }
+        if (!word.number.point && word.number.digits != 0 && !word.number.computed) {
+            char text[kStopDetailLength];
+            std::snprintf(text, sizeof text, "%c", word.letter);
+            stop_simulation(sim, StopReason::ArgumentWithoutPoint, text);
+            return false;
+        }
+        m.call_args[local] = {number_value(word.number, 1.0), false};
+    }
+    if (program < 0) {
+        stop_simulation(sim, StopReason::CallWithoutNumber);
+        return false;
+    }
+    m.call_pending = true;
+    m.call_is_sub = false;
+    m.call_program = program;
+    return true;
+}
+
+bool holds_g65(const Block& block) {
+    for (int i = 0; i < block.count; ++i) {
+        long code = 0;
+        if (block.words[i].letter == 'G' && whole_number(block.words[i].number, code) && code == 65) return true;
+    }
+    return false;
+}
+
+// The O-word at r.p: its label, normalized ("100" for o0100, "<name>"
+// for o<Name>), and its keyword.
+bool read_o_word(Simulator& sim, MacroReader& r, char label[kLoopLabelLength], char keyword[16]) {
+    skip_macro_blanks(r);
+    ++r.p;  // the "o"
+    skip_macro_blanks(r);
+    int n = 0;
+    if (r.p < r.end && *r.p == '<') {
+        label[n++] = '<';
+        ++r.p;
+        while (r.p < r.end && *r.p != '>' && n < kLoopLabelLength - 2) {
+            char c = *r.p++;
+            if (c == ' ' || c == '\t') continue;
+            label[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        if (r.p >= r.end || *r.p != '>') {
+            macro_failure(r, StopReason::ExpressionUnreadable, "");
+            return fails(sim, r);
+        }
+        ++r.p;
+        label[n++] = '>';
+    } else {
+        while (r.p < r.end && *r.p == '0' && r.p + 1 < r.end && is_digit(r.p[1])) ++r.p;
+        while (r.p < r.end && is_digit(*r.p) && n < kLoopLabelLength - 1) label[n++] = *r.p++;
+    }
+    label[n] = '\0';
+    skip_macro_blanks(r);
+    int k = 0;
+    while (r.p < r.end && is_letter(*r.p) && k < 15) keyword[k++] = upper(*r.p++);
+    keyword[k] = '\0';
+    return true;
+}
+
+// The line's words without its comments and doubled blanks, as the
+// expansion's comment names the call.
+void call_text(Simulator& sim, const char* from) {
+    char* out = sim.macro.call_text;
+    std::size_t n = 0;
+    constexpr std::size_t kRoom = sizeof sim.macro.call_text - 1;
+    const char* end = sim.line.text + sim.line.length;
+    for (const char* p = from; p < end && n < kRoom; ++p) {
+        if (*p == '(') {
+            const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+            if (close == nullptr) break;
+            p = close;
+            continue;
+        }
+        if (*p == ';') break;
+        char c = *p == '\t' ? ' ' : *p;
+        if (c == ' ' && (n == 0 || out[n - 1] == ' ')) continue;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) continue;
+        out[n++] = c;
+    }
+    while (n > 0 && out[n - 1] == ' ') --n;
+    out[n] = '\0';
+}
+
+void replace_line(Simulator& sim, const PlainLine& out) {
+    std::memcpy(sim.line.text, out.text, out.length);
+    sim.line.text[out.length] = '\0';
+    sim.line.length = out.length;
+    read_block(sim.line.text, sim.line.length, sim.block);
+    for (int i = 0; i < sim.block.count; ++i) {
+        Word& word = sim.block.words[i];
+        for (int k = 0; k < sim.macro.computed_count; ++k)
+            if (sim.macro.computed_at[k] == word.begin) word.number.computed = true;
+    }
+}
+
+}  // namespace
+
+void run_macro_line(Simulator& sim) {
+    // A "/" block skipped with the switch on runs nothing.
+    if ((sim.block.notes & NoteBlockDelete) != 0 && sim.setup.block_delete) {
+        sim.block.unread = StopReason::None;
+        sim.block.count = 0;
+        return;
+    }
+    bool o_word = sim.block.unread == StopReason::OWord;
+    bool named = holds_named_parameter(sim.line.text, sim.line.length);
+    MacroReader r;
+    r.sim = &sim;
+    r.p = sim.line.text;
+    r.end = sim.line.text + sim.line.length;
+    PlainLine out{sim.macro.plain};
+    sim.macro.computed_count = 0;
+    // A leading "/" stays with the block; a statement's N label does not.
+    skip_macro_blanks(r);
+    if (r.p < r.end && *r.p == '/') {
+        put(out, "/", 1);
+        ++r.p;
+    }
+    const char* words = r.p;
+    skip_macro_blanks(r);
+    if (r.p < r.end && upper(*r.p) == 'N') {
+        ++r.p;
+        skip_macro_blanks(r);
+        while (r.p < r.end && (is_digit(*r.p) || *r.p == ' ' || *r.p == '\t')) ++r.p;
+    }
+    const char* statement = r.p;
+    bool fanuc_keyword = r.p < r.end && is_letter(*r.p) && r.p + 1 < r.end && is_letter(r.p[1]) && !o_word;
+    bool g65 = sim.block.unread == StopReason::None;
+    if (!dialect_reads(sim, fanuc_keyword || g65, o_word || named)) return;
+    r.dialect = sim.macro.dialect;
+    if (g65) {
+        // G65 in a block of plain words: its arguments are read as words.
+        r.p = words;
+        if (!plain_words(sim, r, out)) return;
+        replace_line(sim, out);
+        if (!macro_call(sim)) return;
+        PlainLine comments{sim.macro.plain};
+        for (const char* p = sim.line.text; p < sim.line.text + sim.line.length; ++p) {
+            if (*p != '(' && *p != ';') continue;
+            if (comments.length > 0) put(comments, " ", 1);
+            p = copy_comment(comments, p, sim.line.text + sim.line.length) - 1;
+        }
+        call_text(sim, sim.line.text);
+        replace_line(sim, comments);
+        return;
+    }
+    if (o_word) {
+        r.p = statement;
+        char label[kLoopLabelLength];
+        char keyword[16];
+        if (!read_o_word(sim, r, label, keyword)) return;
+        if (std::strcmp(keyword, "CALL") == 0) call_text(sim, statement);
+        run_o_word(sim, label, keyword, r);
+        if (sim.state != RunState::Running) return;
+        if (!rest_of_statement(sim, r, out)) return;
+        replace_line(sim, out);
+        return;
+    }
+    if (sim.macro.dialect == MacroDialect::Fanuc && (fanuc_keyword || (r.p < r.end && *r.p == '#'))) {
+        if (!fanuc_statement(sim, r, out)) return;
+        if (out.full) {
+            stop_simulation(sim, StopReason::LineTooLong);
+            return;
+        }
+        replace_line(sim, out);
+        return;
+    }
+    r.p = words;
+    if (!plain_words(sim, r, out)) return;
+    if (out.full) {
+        stop_simulation(sim, StopReason::LineTooLong);
+        return;
+    }
+    replace_line(sim, out);
+    if (holds_g65(sim.block) && sim.macro.dialect == MacroDialect::Fanuc) {
+        sim.block.unread = StopReason::None;
+        run_macro_line(sim);
+    }
+}
+
+}  // namespace ncabs::machine

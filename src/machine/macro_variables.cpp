@@ -1,0 +1,288 @@
+#include "machine/macro_variables.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/simulator.h"
+
+namespace ncabs::machine {
+
+namespace {
+
+constexpr int kFanucLocals = 33;
+constexpr int kLinuxCncLocals = 30;
+
+bool fanuc(const MacroReader& r) {
+    return r.dialect == MacroDialect::Fanuc;
+}
+
+bool fail_for(MacroReader& r, StopReason reason, const VariableRef& ref, const char* what) {
+    char text[kStopDetailLength];
+    variable_text(ref, text, sizeof text);
+    if (what != nullptr) {
+        std::size_t n = std::strlen(text);
+        std::snprintf(text + n, sizeof text - n, " (%s)", what);
+    }
+    return macro_failure(r, reason, text);
+}
+
+// A value the simulation has under each set of machine data: the program
+// can hold it only where the sets agree.
+bool one_value(MacroReader& r, const VariableRef& ref, const char* what, const double values[kDataSets],
+               unsigned start_axes, MacroValue& value) {
+    for (int set = 1; set < kDataSets; ++set) {
+        if (std::fabs(values[set] - values[0]) <= 1e-9) continue;
+        if ((r.sim->from_start & start_axes) != 0) return fail_for(r, StopReason::NeedsStart, ref, what);
+        return fail_for(r, StopReason::VariableOfMachineData, ref, what);
+    }
+    value = {values[0], false};
+    return true;
+}
+
+constexpr const char* kAxisNames[] = {"X", "Y", "Z", "A", "B", "C"};
+
+// Where the tool stands on axis, in the program's coordinates and the unit
+// in force.
+bool position_value(MacroReader& r, const VariableRef& ref, int axis, MacroValue& value) {
+    Simulator& sim = *r.sim;
+    sim.macro.read_position = true;
+    double values[kDataSets];
+    double scale = is_rotary(axis) ? 1.0 : unit_scale(sim.modal);
+    for (int set = 0; set < kDataSets; ++set)
+        values[set] = (sim.machine[set].position.v[axis] - sim.origin[set].v[axis]) / scale;
+    char what[48];
+    std::snprintf(what, sizeof what, "the %s position", kAxisNames[axis]);
+    return one_value(r, ref, what, values, axis < 3 ? 1u << axis : 0u, value);
+}
+
+// The offset of G54 + set_number on axis, in the unit in force.
+bool offset_value(MacroReader& r, const VariableRef& ref, int offset, int axis, MacroValue& value) {
+    Simulator& sim = *r.sim;
+    double values[kDataSets];
+    double scale = is_rotary(axis) ? 1.0 : unit_scale(sim.modal);
+    for (int set = 0; set < kDataSets; ++set) values[set] = sim.machine[set].data.work_offset[offset].v[axis] / scale;
+    char what[48];
+    std::snprintf(what, sizeof what, "the G%d %s offset", 54 + offset, kAxisNames[axis]);
+    return one_value(r, ref, what, values, 0u, value);
+}
+
+double motion_code(const Simulator& sim) {
+    switch (sim.modal.motion) {
+        case GCode::G01:
+            return 1.0;
+        case GCode::G02:
+            return 2.0;
+        case GCode::G03:
+            return 3.0;
+        default:
+            return 0.0;
+    }
+}
+
+double cycle_code(const Simulator& sim) {
+    GCode code = sim.modal.cycle.code;
+    if (code == GCode::None) return 80.0;
+    char text[kGCodeTextLength];
+    g_code_text(code, text);
+    return static_cast<double>(std::atoi(text + 1));
+}
+
+bool fanuc_system(MacroReader& r, const VariableRef& ref, MacroValue& value) {
+    const Simulator& sim = *r.sim;
+    long n = ref.number;
+    double plane = sim.modal.plane == Plane::XY ? 17.0 : sim.modal.plane == Plane::ZX ? 18.0 : 19.0;
+    switch (n) {
+        case 4001:
+            value = {motion_code(sim), false};
+            return true;
+        case 4002:
+            value = {plane, false};
+            return true;
+        case 4003:
+            value = {incremental(sim.modal) ? 91.0 : 90.0, false};
+            return true;
+        case 4006:
+            value = {sim.modal.units == Units::Inches ? 20.0 : 21.0, false};
+            return true;
+        case 4009:
+            value = {cycle_code(sim), false};
+            return true;
+        case 4010:
+            value = {sim.modal.return_level == ReturnLevel::R ? 99.0 : 98.0, false};
+            return true;
+        case 4014:
+            value = {54.0 + sim.modal.work, false};
+            return true;
+        default:
+            break;
+    }
+    if (n >= 5001 && n <= 5003) return position_value(r, ref, static_cast<int>(n - 5001), value);
+    if (n >= 5041 && n <= 5043) return position_value(r, ref, static_cast<int>(n - 5041), value);
+    if (n >= 5221 && n < 5221 + 20 * 6 && (n - 5221) % 20 < 3)
+        return offset_value(r, ref, static_cast<int>((n - 5221) / 20), static_cast<int>((n - 5221) % 20), value);
+    return fail_for(r, StopReason::SystemVariable, ref, nullptr);
+}
+
+bool linuxcnc_system(MacroReader& r, const VariableRef& ref, MacroValue& value) {
+    const Simulator& sim = *r.sim;
+    long n = ref.number;
+    if (n == 5220) {
+        value = {1.0 + sim.modal.work, false};
+        return true;
+    }
+    if (n >= 5420 && n <= 5425) return position_value(r, ref, static_cast<int>(n - 5420), value);
+    if (n >= 5221 && n < 5221 + 20 * 6 && (n - 5221) % 20 < 6)
+        return offset_value(r, ref, static_cast<int>((n - 5221) / 20), static_cast<int>((n - 5221) % 20), value);
+    return fail_for(r, StopReason::SystemVariable, ref, nullptr);
+}
+
+// The place of a named parameter in force, or -1.
+int named_place(const MacroState& m, const char* name) {
+    bool global = name[0] == '_';
+    for (int i = m.named_count - 1; i >= 0; --i) {
+        const NamedVariable& v = m.named[i];
+        if (v.level == (global ? -1 : m.level) && std::strcmp(v.name, name) == 0) return i;
+    }
+    return -1;
+}
+
+NamedVariable* find_named(Simulator& sim, const char* name) {
+    int place = named_place(sim.macro, name);
+    return place < 0 ? nullptr : &sim.macro.named[place];
+}
+
+bool get_named(MacroReader& r, const VariableRef& ref, MacroValue& value) {
+    Simulator& sim = *r.sim;
+    if (std::strcmp(ref.name, "_value") == 0) {
+        value = {sim.macro.returned_value, false};
+        return true;
+    }
+    if (std::strcmp(ref.name, "_value_returned") == 0) {
+        value = {sim.macro.value_returned ? 1.0 : 0.0, false};
+        return true;
+    }
+    const NamedVariable* v = find_named(sim, ref.name);
+    if (v == nullptr) {
+        // rs274ngc's own names (#<_x>, #<_metric>) are system parameters.
+        return fail_for(r, ref.name[0] == '_' ? StopReason::SystemVariable : StopReason::ParameterNotSet, ref, nullptr);
+    }
+    value = {v->number, false};
+    return true;
+}
+
+bool set_named(MacroReader& r, const VariableRef& ref, const MacroValue& value) {
+    Simulator& sim = *r.sim;
+    MacroState& m = sim.macro;
+    if (std::strcmp(ref.name, "_value") == 0 || std::strcmp(ref.name, "_value_returned") == 0)
+        return fail_for(r, StopReason::VariableNotWritable, ref, nullptr);
+    NamedVariable* v = find_named(sim, ref.name);
+    if (v == nullptr) {
+        if (m.named_count == kNamedVariables)
+            return fail_for(r, StopReason::VariableNotWritable, ref, "more named parameters than 512");
+        v = &m.named[m.named_count++];
+        std::snprintf(v->name, sizeof v->name, "%s", ref.name);
+        v->level = ref.name[0] == '_' ? -1 : m.level;
+    }
+    v->number = value.vacant ? 0.0 : value.number;
+    return true;
+}
+
+}  // namespace
+
+bool get_variable(MacroReader& r, const VariableRef& ref, MacroValue& value) {
+    if (ref.named) return get_named(r, ref, value);
+    Simulator& sim = *r.sim;
+    MacroState& m = sim.macro;
+    long n = ref.number;
+    if (fanuc(r)) {
+        if (n == 0) {
+            value = MacroValue{};
+            return true;
+        }
+        if (n <= kFanucLocals) {
+            value = m.local[m.level][n];
+            return true;
+        }
+        if (n >= 100 && n <= 999) {
+            value = m.numbered[n];
+            return true;
+        }
+        if (n < 1000) return fail_for(r, StopReason::SystemVariable, ref, nullptr);
+        return fanuc_system(r, ref, value);
+    }
+    if (n >= 1 && n <= kLinuxCncLocals) {
+        value = m.local[m.level][n];
+        return true;
+    }
+    if (n < kUserVariables) {
+        value = m.numbered[n];
+        return true;
+    }
+    return linuxcnc_system(r, ref, value);
+}
+
+bool set_variable(MacroReader& r, const VariableRef& ref, const MacroValue& value) {
+    if (ref.named) return set_named(r, ref, value);
+    Simulator& sim = *r.sim;
+    MacroState& m = sim.macro;
+    long n = ref.number;
+    MacroValue stored = value;
+    if (fanuc(r)) {
+        if (n >= 1 && n <= kFanucLocals) {
+            m.local[m.level][n] = stored;
+            return true;
+        }
+        if (n >= 100 && n <= 999) {
+            m.numbered[n] = stored;
+            return true;
+        }
+        return fail_for(r, StopReason::VariableNotWritable, ref, nullptr);
+    }
+    if (stored.vacant) stored.number = 0.0;
+    stored.vacant = false;
+    if (n >= 1 && n <= kLinuxCncLocals) {
+        m.local[m.level][n] = stored;
+        return true;
+    }
+    if (n < kUserVariables) {
+        m.numbered[n] = stored;
+        return true;
+    }
+    return fail_for(r, StopReason::VariableNotWritable, ref, nullptr);
+}
+
+bool named_exists(const Simulator& sim, const char* name) {
+    return named_place(sim.macro, name) >= 0;
+}
+
+void enter_macro_level(Simulator& sim) {
+    MacroState& m = sim.macro;
+    if (m.level + 1 >= kMacroLevels) return;
+    ++m.level;
+    bool vacant = m.dialect != MacroDialect::LinuxCnc;
+    for (MacroValue& v : m.local[m.level]) v = {0.0, vacant};
+}
+
+void leave_macro_level(Simulator& sim) {
+    MacroState& m = sim.macro;
+    if (m.level == 0) return;
+    int kept = 0;
+    for (int i = 0; i < m.named_count; ++i)
+        if (m.named[i].level != m.level) m.named[kept++] = m.named[i];
+    m.named_count = kept;
+    --m.level;
+}
+
+void reset_variables(Simulator& sim) {
+    MacroState& m = sim.macro;
+    bool vacant = m.dialect != MacroDialect::LinuxCnc;
+    for (MacroValue& v : m.local[0]) v = {0.0, vacant};
+    for (MacroValue& v : m.numbered) v = {0.0, vacant};
+    m.level = 0;
+    m.named_count = 0;
+    m.loop_count = 0;
+}
+
+}  // namespace ncabs::machine
