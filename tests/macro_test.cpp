@@ -194,6 +194,11 @@ TEST(MacroFlow, JumpsLoopsAndCallsRunAsTheControlRunsThem) {
          "G01 X#4 Y#3\n",
          {"0.0000 0.0000 0.0000", "0.0000 1.0000 0.0000", "1.0000 0.0000 0.0000", "1.0000 1.0000 0.0000",
           "7.0000 3.0000 0.0000"}},
+        {"IF GOTO within a loop, as an else, and GOTO back inside it",
+         Control::Fanuc,
+         "#1 = 0\nWHILE [#1 LT 3] DO1\nIF [#1 GE 1] GOTO 10\nG01 X#1 F100\nGOTO 20\nN10 G01 Y#1 F100\nN20 #1 = #1 + 1\n"
+         "END1\n",
+         {"0.0000 0.0000 0.0000", "0.0000 1.0000 0.0000", "0.0000 2.0000 0.0000"}},
         {"a WHILE that never holds runs nothing",
          Control::Fanuc,
          "WHILE [1 GT 2] DO1\nG01 X9. F100\nEND1\nG01 X1. F100\n",

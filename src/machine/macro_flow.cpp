@@ -172,9 +172,13 @@ void program_start(const Simulator& sim, std::uint64_t& offset, long& line) {
 
 // Looks through the lines from the reader's place for N label, up to the
 // program's end or (until > 0) the line until. The first O line of the
-// main program is its own number, not the next program's.
-bool look_for_label(Simulator& sim, long label, long until, bool own_number_first, std::uint64_t& offset, long& line) {
+// main program is its own number, not the next program's. Counts in
+// passed[m] the ENDm lines passed without their DOm: the loops that a jump
+// forward leaves.
+bool look_for_label(Simulator& sim, long label, long until, bool own_number_first, std::uint64_t& offset, long& line,
+                    int passed[4]) {
     bool first = own_number_first;
+    int opened[4] = {};
     FlowMark mark;
     while (read_program_line(sim.reader, sim.scan)) {
         if (until > 0 && sim.scan.number >= until) return false;
@@ -186,6 +190,14 @@ bool look_for_label(Simulator& sim, long label, long until, bool own_number_firs
             offset = sim.scan.offset;
             line = sim.scan.number;
             return true;
+        }
+        if (mark.fanuc_do > 0 && mark.fanuc_do < 4) ++opened[mark.fanuc_do];
+        if (mark.fanuc_end > 0 && mark.fanuc_end < 4) {
+            if (opened[mark.fanuc_end] > 0) {
+                --opened[mark.fanuc_end];
+            } else {
+                ++passed[mark.fanuc_end];
+            }
         }
     }
     return false;
@@ -344,20 +356,25 @@ bool jump_to_label(Simulator& sim, long label) {
     std::uint64_t start_offset = 0;
     long start_line = 0;
     program_start(sim, start_offset, start_line);
+    long here = sim.line.number;
     std::uint64_t offset = 0;
     long line = 0;
     bool found = false;
+    // A jump back is taken from the cache; a jump forward looks through the
+    // lines it passes for the ends of the loops it leaves.
     for (int i = 0; i < m.jump_count && !found; ++i) {
-        if (m.jumps[i].label != label || m.jumps[i].program != start_offset) continue;
+        if (m.jumps[i].label != label || m.jumps[i].program != start_offset || m.jumps[i].line > here) continue;
         offset = m.jumps[i].offset;
         line = m.jumps[i].line;
         found = true;
     }
+    int passed[4] = {};
     if (!found) {
-        long here = sim.line.number;
-        found = look_for_label(sim, label, 0, false, offset, line);
-        if (!found && sim.state == RunState::Running && go_to(sim, start_offset, start_line))
-            found = look_for_label(sim, label, here + 1, sim.depth == 0, offset, line);
+        found = look_for_label(sim, label, 0, false, offset, line, passed);
+        if (!found && sim.state == RunState::Running && go_to(sim, start_offset, start_line)) {
+            int ignored[4] = {};
+            found = look_for_label(sim, label, here + 1, sim.depth == 0, offset, line, ignored);
+        }
         if (sim.state != RunState::Running) return false;
         if (!found) {
             char text[24];
@@ -365,11 +382,18 @@ bool jump_to_label(Simulator& sim, long label) {
             stop_simulation(sim, StopReason::SequenceNumberMissing, text);
             return false;
         }
-        if (m.jump_count < kCachedJumps) m.jumps[m.jump_count++] = {label, start_offset, offset, line};
+        if (line <= here && m.jump_count < kCachedJumps) m.jumps[m.jump_count++] = {label, start_offset, offset, line};
     }
-    // A jump leaves the loops of this program that it jumps out of; Fanuc
-    // allows no jump into one.
-    while (m.loop_count > 0 && m.loops[m.loop_count - 1].depth == sim.depth) --m.loop_count;
+    // The loops the jump leaves: back before where they begin, or forward
+    // past their ENDm. Fanuc allows no jump into a loop.
+    while (m.loop_count > 0) {
+        LoopEntry& loop = m.loops[m.loop_count - 1];
+        if (loop.depth != sim.depth) break;
+        bool left = line <= here ? loop.line >= line : passed[loop.number & 3] > 0;
+        if (!left) break;
+        if (line > here) --passed[loop.number & 3];
+        --m.loop_count;
+    }
     return go_to(sim, offset, line);
 }
 
