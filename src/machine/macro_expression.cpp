@@ -14,7 +14,18 @@ namespace {
 // Brackets nested deeper than this are refused: Fanuc allows five, and a
 // deeper nesting only serves to exhaust the reader's stack.
 constexpr int kMaxBracketDepth = 32;
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// The functions of angles work in long double, as rs274ngc's do, and give
+// their result as a double: SIN[30] is exactly 0.5 there, and FIX[SIN[30]
+// * 10] is 5, where a double's sine would make it 4.
+long double radians(double degrees) {
+    return (static_cast<long double>(degrees) * kPi) / 180.0L;
+}
+
+double degrees(long double radians) {
+    return static_cast<double>((radians * 180.0L) / kPi);
+}
 // LinuxCNC's EQ and NE allow this difference (rs274ngc's TOLERANCE_EQUAL).
 constexpr double kLinuxCncEqual = 0.0001;
 
@@ -292,7 +303,7 @@ bool read_atan(MacroReader& r, MacroValue& value) {
             // ATAN[t] of one argument: Fanuc's arc tangent, -90 to 90.
             if (r.dialect != MacroDialect::Fanuc)
                 return macro_failure(r, StopReason::ExpressionUnreadable, "ATAN without its [y]/[x]");
-            double angle = std::atan(as_number(y)) * kDegrees;
+            double angle = degrees(std::atan(static_cast<long double>(as_number(y))));
             value = number(angle < 0.0 ? angle + 360.0 : angle);
             --r.depth;
             return true;
@@ -301,7 +312,7 @@ bool read_atan(MacroReader& r, MacroValue& value) {
         if (!read_open_bracket(r) || !read_bracketed(r, x)) return false;
     }
     --r.depth;
-    double angle = std::atan2(as_number(y), as_number(x)) * kDegrees;
+    double angle = degrees(std::atan2(static_cast<long double>(as_number(y)), static_cast<long double>(as_number(x))));
     if (r.dialect == MacroDialect::Fanuc && angle < 0.0) angle += 360.0;
     value = number(angle);
     return true;
@@ -329,22 +340,22 @@ bool read_function(MacroReader& r, Function function, const char* name, MacroVal
     double result = 0.0;
     switch (function) {
         case Function::Sin:
-            result = std::sin(x / kDegrees);
+            result = static_cast<double>(std::sin(radians(x)));
             break;
         case Function::Cos:
-            result = std::cos(x / kDegrees);
+            result = static_cast<double>(std::cos(radians(x)));
             break;
         case Function::Tan:
-            result = std::tan(x / kDegrees);
+            result = static_cast<double>(std::tan(radians(x)));
             break;
         case Function::Asin:
             if (x < -1.0 || x > 1.0) return domain_failure(r, name, x);
-            result = std::asin(x) * kDegrees;
+            result = degrees(std::asin(static_cast<long double>(x)));
             if (fanuc && result < 0.0) result += 360.0;
             break;
         case Function::Acos:
             if (x < -1.0 || x > 1.0) return domain_failure(r, name, x);
-            result = std::acos(x) * kDegrees;
+            result = degrees(std::acos(static_cast<long double>(x)));
             break;
         case Function::Sqrt:
             if (x < 0.0) return domain_failure(r, name, x);

@@ -451,7 +451,8 @@ void run_o_word(Simulator& sim, const char* label, const char* keyword, MacroRea
         bool holds = false;
         if (condition_holds(sim, r, holds) && !holds) skip_branch(sim, label, what);
     } else if (std::strcmp(keyword, "ELSEIF") == 0 || std::strcmp(keyword, "ELSE") == 0) {
-        // The branch before it ran: on past the endif.
+        // The branch before it ran: on past the endif, its condition unread.
+        r.p = r.end;
         static constexpr const char* kEnd[] = {"ENDIF"};
         read_on_to(sim, label, kEnd, 1, what, mark);
     } else if (std::strcmp(keyword, "ENDIF") == 0) {

@@ -128,8 +128,9 @@ bool rounded_to_increment(char letter) {
 
 // The word letter with value, as the plain block holds it. Returns false
 // where the value has more digits before the point than a control reads.
-bool put_word(Simulator& sim, PlainLine& out, char letter, double value) {
-    if (sim.macro.dialect == MacroDialect::Fanuc && !sim.rules->whole_units && rounded_to_increment(letter)) {
+bool put_word(Simulator& sim, PlainLine& out, char letter, double value, bool arguments) {
+    if (sim.macro.dialect == MacroDialect::Fanuc && !sim.rules->whole_units && !arguments &&
+        rounded_to_increment(letter)) {
         double steps = sim.modal.units == Units::Inches ? 10000.0 : 1000.0;
         value = std::round(value * steps) / steps;
     }
@@ -223,10 +224,29 @@ bool expression_word(const char* p, const char* end) {
     return q < end && (*q == '#' || *q == '[');
 }
 
+// Whether the line holds G65: its words are a macro's arguments, passed
+// as they are.
+bool holds_g65_text(const char* p, const char* end) {
+    for (; p + 2 < end; ++p) {
+        if (*p == '(') {
+            const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+            if (close == nullptr) return false;
+            p = close;
+            continue;
+        }
+        if (upper(*p) != 'G') continue;
+        const char* q = p + 1;
+        while (q < end && (*q == ' ' || *q == '\t' || *q == '0')) ++q;
+        if (end - q >= 2 && q[0] == '6' && q[1] == '5' && (q + 2 == end || !is_digit(q[2]))) return true;
+    }
+    return false;
+}
+
 // The words of a line, their expressions evaluated, into out; LinuxCNC's
 // assignments among them take effect once the line is read.
 bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
     bool fanuc = sim.macro.dialect == MacroDialect::Fanuc;
+    bool arguments = fanuc && holds_g65_text(r.p, r.end);
     Assignment assignments[kMaxAssignments];
     int count = 0;
     const char* p = r.p;
@@ -243,7 +263,7 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
             while (r.p > p + 1 && is_blank(r.p[-1])) --r.p;
             p = r.p;
             // Fanuc leaves out a word whose value is vacant.
-            if (!value.vacant && !put_word(sim, out, upper(c), value.number)) return false;
+            if (!value.vacant && !put_word(sim, out, upper(c), value.number, arguments)) return false;
         } else if (c == '#' && !fanuc) {
             if (count == kMaxAssignments) {
                 r.p = p;
