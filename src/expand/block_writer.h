@@ -61,6 +61,7 @@ struct Writer {
     bool units_changed = false;
     bool closing_percent = false;
     bool program_number_written = false;
+    long furthest_main_line = 0;       // the furthest line of the main program whose block was edited
     bool drop_program_number = false;  // the O word was written on a line of its own
     bool start_written = false;
     bool start_seen = false;  // the original has taken its start

@@ -168,17 +168,24 @@ void base_edits(Writer& w, const Simulator& a) {
     for (int i = 0; i < block.count; ++i) {
         const Word& word = block.words[i];
         long code = 0;
-        if (word.letter == 'M' && whole_number(word.number, code) && (code == 98 || code == 97)) call = true;
+        // A call's P and L, and the P of a return to a label (M99 P20), go
+        // with the call or return written out.
+        if (word.letter == 'M' && whole_number(word.number, code) && (code == 98 || code == 97 || code == 99))
+            call = true;
         if (word.letter == 'G' && options.flat && flat_leaves_out(code_of_word(word))) leaves_out_words = true;
     }
     if (a.command.in(ModalGroup::NonModal) == GCode::G04 || holes_block(a, a.command)) leaves_out_words = false;
+    long main_line = w.furthest_main_line;
+    if (a.block_depth == 0 && a.line.number > w.furthest_main_line) w.furthest_main_line = a.line.number;
     for (int i = 0; i < block.count; ++i) {
         const Word& word = block.words[i];
         WordEdit& edit = w.edits.word[i];
         long code = 0;
         switch (word.letter) {
             case 'N':
-                if (a.block_depth > 0) edit.fate = WordFate::Drop;
+                // A block run again (a loop, a jump back) is no place to
+                // restart at: one N of each number stays, the first.
+                if (a.block_depth > 0 || a.line.number <= main_line) edit.fate = WordFate::Drop;
                 break;
             case 'M':
                 if (whole_number(word.number, code) && (code == 98 || code == 97 || code == 99))

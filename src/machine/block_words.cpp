@@ -281,7 +281,10 @@ const char* read_word(const char* text, const char* p, const char* end, Block& b
             statement_detail(p, end, block);
             return nullptr;
         }
+        // X#1, X-#1, X[#1+2.]: a word whose value is an expression.
         const char* next = p + 1;
+        while (next < end && is_blank(*next)) ++next;
+        if (next < end && (*next == '-' || *next == '+')) ++next;
         while (next < end && is_blank(*next)) ++next;
         if (next < end && (*next == '#' || *next == '[')) {
             block.unread = StopReason::MacroStatement;

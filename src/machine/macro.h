@@ -21,6 +21,11 @@ struct Simulator;
 // block it stands for. Stops the run where the line cannot be followed.
 void run_macro_line(Simulator& sim);
 
+// A plain line of a LinuxCNC program whose (debug, ...) or (print, ...)
+// comment names parameters: the comment with their values, as LinuxCNC
+// prints it.
+void print_parameters(Simulator& sim);
+
 // Makes the call the line asked for (G65, an O-word call), once its block
 // has been given out.
 void finish_macro_line(Simulator& sim);

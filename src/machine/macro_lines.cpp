@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "machine/macro.h"
 #include "machine/macro_variables.h"
@@ -171,6 +172,56 @@ const char* copy_comment(PlainLine& out, const char* p, const char* end) {
     return stop;
 }
 
+// Whether the comment at p is one whose parameters LinuxCNC prints with
+// their values: (debug, ...), (print, ...), (log, ...).
+bool prints_parameters(const char* p, const char* end) {
+    ++p;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    for (const char* word : {"DEBUG,", "PRINT,", "LOG,"}) {
+        std::size_t n = std::strlen(word);
+        if (static_cast<std::size_t>(end - p) < n) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < n && same; ++i) same = upper(p[i]) == word[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+// Copies a comment as copy_comment does; in one that LinuxCNC prints with
+// its parameters' values, the values as it prints them ("%.6f"), so that
+// the plain program prints the same.
+const char* copy_printed_comment(Simulator& sim, PlainLine& out, const char* p, const char* end) {
+    if (sim.macro.dialect != MacroDialect::LinuxCnc || *p != '(' || !prints_parameters(p, end))
+        return copy_comment(out, p, end);
+    const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+    const char* stop = close != nullptr ? close : end;
+    MacroReader r;
+    r.sim = &sim;
+    r.dialect = MacroDialect::LinuxCnc;
+    r.end = stop;
+    while (p < stop) {
+        if (*p != '#') {
+            put(out, p++, 1);
+            continue;
+        }
+        r.p = p + 1;
+        r.failure = StopReason::None;
+        VariableRef ref;
+        MacroValue value;
+        if (read_variable_ref(r, ref) && get_variable(r, ref, value)) {
+            char text[48];
+            int n = std::snprintf(text, sizeof text, "%.6f", value.number);
+            put(out, text, static_cast<std::size_t>(n));
+            p = r.p;
+        } else {
+            // What rs274 cannot print either stays as written.
+            put(out, p++, 1);
+        }
+    }
+    if (close != nullptr) put(out, ")", 1);
+    return close != nullptr ? close + 1 : end;
+}
+
 // The rest of a statement's line: blanks and comments, kept apart from the
 // statement; anything else is no part of it.
 bool rest_of_statement(Simulator& sim, MacroReader& r, PlainLine& out) {
@@ -182,7 +233,7 @@ bool rest_of_statement(Simulator& sim, MacroReader& r, PlainLine& out) {
             return fails(sim, r);
         }
         if (out.length > 0) put(out, " ", 1);
-        r.p = copy_comment(out, r.p, r.end);
+        r.p = copy_printed_comment(sim, out, r.p, r.end);
     }
 }
 
@@ -254,14 +305,17 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
     while (p < end) {
         char c = *p;
         if (c == '(' || c == ';') {
-            p = copy_comment(out, p, end);
+            p = copy_printed_comment(sim, out, p, end);
         } else if (is_letter(c) && expression_word(p, end)) {
             r.p = p + 1;
             MacroValue value;
             if (!read_operand(r, value)) return fails(sim, r);
-            // The blanks after the word stay between it and the next.
+            // The blanks after the word stay between it and the next, or go
+            // with it where its value is vacant.
             while (r.p > p + 1 && is_blank(r.p[-1])) --r.p;
             p = r.p;
+            if (value.vacant)
+                while (p < end && is_blank(*p)) ++p;
             // Fanuc leaves out a word whose value is vacant.
             if (!value.vacant && !put_word(sim, out, upper(c), value.number, arguments)) return false;
         } else if (c == '#' && !fanuc) {
@@ -609,6 +663,25 @@ void run_macro_line(Simulator& sim) {
         sim.block.unread = StopReason::None;
         run_macro_line(sim);
     }
+}
+
+void print_parameters(Simulator& sim) {
+    if (sim.macro.dialect != MacroDialect::LinuxCnc || sim.block.unread != StopReason::None ||
+        std::memchr(sim.line.text, '#', sim.line.length) == nullptr)
+        return;
+    MacroReader r;
+    r.sim = &sim;
+    r.dialect = MacroDialect::LinuxCnc;
+    r.p = sim.line.text;
+    r.end = sim.line.text + sim.line.length;
+    PlainLine out{sim.macro.plain};
+    sim.macro.computed_count = 0;
+    if (!plain_words(sim, r, out)) return;
+    if (out.full) {
+        stop_simulation(sim, StopReason::LineTooLong);
+        return;
+    }
+    replace_line(sim, out);
 }
 
 }  // namespace ncabs::machine

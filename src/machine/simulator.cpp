@@ -465,8 +465,11 @@ bool next_motion(Simulator& sim, Motion& motion) {
         sim.block_depth = sim.depth;
         read_block(sim.line.text, sim.line.length, sim.block);
         sim.block_given = !sim.setup.give_blocks;
-        if (sim.block.unread == StopReason::MacroStatement || sim.block.unread == StopReason::OWord)
+        if (sim.block.unread == StopReason::MacroStatement || sim.block.unread == StopReason::OWord) {
             run_macro_line(sim);
+        } else if (sim.macro.dialect == MacroDialect::LinuxCnc) {
+            print_parameters(sim);
+        }
         if (sim.state == RunState::Stopped) {
             sim.fate = BlockFate::Refused;
         } else {
