@@ -60,11 +60,13 @@ enum class Op : unsigned char { None, Power, Times, Divide, Mod, Plus, Minus, Eq
 
 struct OpName {
     const char* text;
+    int length;
     Op op;
 };
 
-constexpr OpName kWordOps[] = {{"MOD", Op::Mod}, {"EQ", Op::Eq}, {"NE", Op::Ne},   {"GT", Op::Gt}, {"GE", Op::Ge},
-                               {"LT", Op::Lt},   {"LE", Op::Le}, {"AND", Op::And}, {"OR", Op::Or}, {"XOR", Op::Xor}};
+constexpr OpName kWordOps[] = {{"MOD", 3, Op::Mod}, {"EQ", 2, Op::Eq},  {"NE", 2, Op::Ne}, {"GT", 2, Op::Gt},
+                               {"GE", 2, Op::Ge},   {"LT", 2, Op::Lt},  {"LE", 2, Op::Le}, {"AND", 3, Op::And},
+                               {"OR", 2, Op::Or},   {"XOR", 3, Op::Xor}};
 
 // The level of an operator, from 0 (the loosest) up.
 int level_of(Op op, MacroDialect dialect) {
@@ -108,15 +110,21 @@ Op peek_op(MacroReader& r, int& length) {
     if (c == '/') return Op::Divide;
     if (c == '+') return Op::Plus;
     if (c == '-') return Op::Minus;
+    if (!is_letter(c)) {
+        length = 0;
+        return Op::None;
+    }
+    char first = upper(c);
     for (const OpName& name : kWordOps) {
-        std::size_t n = std::strlen(name.text);
-        if (static_cast<std::size_t>(r.end - r.p) < n) continue;
+        if (name.text[0] != first) continue;
+        int n = name.length;
+        if (r.end - r.p < n) continue;
         bool same = true;
-        for (std::size_t i = 0; i < n && same; ++i) same = upper(r.p[i]) == name.text[i];
+        for (int i = 1; i < n && same; ++i) same = upper(r.p[i]) == name.text[i];
         if (!same) continue;
         // AND must not be read in ANDX, nor OR in ORIGIN.
         if (r.p + n < r.end && is_letter(r.p[n])) continue;
-        length = static_cast<int>(n);
+        length = n;
         return name.op;
     }
     length = 0;
@@ -267,14 +275,16 @@ enum class Function : unsigned char { Sin, Cos, Tan, Asin, Acos, Atan, Sqrt, Abs
 
 struct FunctionName {
     const char* text;
+    int length;
     Function function;
 };
 
 constexpr FunctionName kFunctions[] = {
-    {"SIN", Function::Sin},     {"COS", Function::Cos},      {"TAN", Function::Tan},   {"ASIN", Function::Asin},
-    {"ACOS", Function::Acos},   {"ATAN", Function::Atan},    {"SQRT", Function::Sqrt}, {"ABS", Function::Abs},
-    {"ROUND", Function::Round}, {"FIX", Function::Fix},      {"FUP", Function::Fup},   {"LN", Function::Ln},
-    {"EXP", Function::Exp},     {"EXISTS", Function::Exists}};
+    {"SIN", 3, Function::Sin},   {"COS", 3, Function::Cos},      {"TAN", 3, Function::Tan},
+    {"ASIN", 4, Function::Asin}, {"ACOS", 4, Function::Acos},    {"ATAN", 4, Function::Atan},
+    {"SQRT", 4, Function::Sqrt}, {"ABS", 3, Function::Abs},      {"ROUND", 5, Function::Round},
+    {"FIX", 3, Function::Fix},   {"FUP", 3, Function::Fup},      {"LN", 2, Function::Ln},
+    {"EXP", 3, Function::Exp},   {"EXISTS", 6, Function::Exists}};
 
 bool domain_failure(MacroReader& r, const char* name, double argument) {
     char text[64];
@@ -407,10 +417,10 @@ bool read_primary(MacroReader& r, MacroValue& value) {
     if (is_letter(c)) {
         for (const FunctionName& f : kFunctions) {
             if (f.function == Function::Exists && r.dialect != MacroDialect::LinuxCnc) continue;
-            std::size_t n = std::strlen(f.text);
-            if (static_cast<std::size_t>(r.end - r.p) < n) continue;
+            int n = f.length;
+            if (r.end - r.p < n || upper(*r.p) != f.text[0]) continue;
             bool same = true;
-            for (std::size_t i = 0; i < n && same; ++i) same = upper(r.p[i]) == f.text[i];
+            for (int i = 1; i < n && same; ++i) same = upper(r.p[i]) == f.text[i];
             if (!same || (r.p + n < r.end && is_letter(r.p[n]))) continue;
             r.p += n;
             return read_function(r, f.function, f.text, value);
@@ -433,13 +443,16 @@ bool read_signed(MacroReader& r, MacroValue& value) {
     return true;
 }
 
-bool read_binary(MacroReader& r, int level, MacroValue& value) {
-    if (level > 4) return read_signed(r, value);
-    if (!read_binary(r, level + 1, value)) return false;
+// Reads operands and the operators between them of level lowest and
+// above, each level from left to right: the operand after an operator
+// takes the operators of the levels above it first.
+bool read_binary(MacroReader& r, int lowest, MacroValue& value) {
+    if (!read_signed(r, value)) return false;
     for (;;) {
         int length = 0;
         Op op = peek_op(r, length);
-        if (op == Op::None || level_of(op, r.dialect) != level) return true;
+        int level = level_of(op, r.dialect);
+        if (op == Op::None || level < lowest) return true;
         r.p += length;
         MacroValue right;
         if (!read_binary(r, level + 1, right)) return false;

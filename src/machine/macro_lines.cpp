@@ -1,6 +1,7 @@
 // The parametric line read into its plain block: the dialect settled, the
 // words with expressions given their values, the statements run.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -143,16 +144,37 @@ bool put_word(Simulator& sim, PlainLine& out, char letter, double value, bool ar
     }
     char text[48];
     int n = 0;
-    if (written_whole(letter) && value == std::floor(value)) {
-        n = std::snprintf(text, sizeof text, "%c%lld", letter, static_cast<long long>(value));
-    } else {
-        n = std::snprintf(text, sizeof text, "%c%.10f", letter, value);
-        while (n > 0 && text[n - 1] == '0') --n;
-        text[n] = '\0';
-        if (std::strcmp(text + 1, "-0.") == 0) {
-            std::snprintf(text, sizeof text, "%c0.", letter);
-            n = 2 + 1;
+    text[n++] = letter;
+    if (value < 0.0) text[n++] = '-';
+    double magnitude = std::fabs(value);
+    bool whole = written_whole(letter) && value == std::floor(value);
+    // Up to ten decimals, and no more digits in all than a control reads.
+    auto integer = static_cast<unsigned long long>(magnitude);
+    int integer_digits = 1;
+    for (unsigned long long rest = integer; rest >= 10; rest /= 10) ++integer_digits;
+    int decimals = whole ? 0 : std::min(10, 17 - integer_digits);
+    unsigned long long scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    auto scaled = static_cast<unsigned long long>(std::nearbyint(magnitude * static_cast<double>(scale)));
+    integer = scaled / scale;
+    unsigned long long fraction = scaled % scale;
+    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%llu", integer);
+    if (!whole) {
+        text[n++] = '.';
+        char digits[24];
+        for (int i = decimals - 1; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
         }
+        int kept = decimals;
+        while (kept > 0 && digits[kept - 1] == '0') --kept;
+        std::memcpy(text + n, digits, static_cast<std::size_t>(kept));
+        n += kept;
+    }
+    // No "-0." and no "X-0".
+    if (text[1] == '-' && scaled == 0) {
+        std::memmove(text + 1, text + 2, static_cast<std::size_t>(n - 2));
+        --n;
     }
     if (sim.macro.computed_count < kMaxWords)
         sim.macro.computed_at[sim.macro.computed_count++] = static_cast<int>(out.length);
