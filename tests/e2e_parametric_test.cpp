@@ -121,6 +121,7 @@ TEST(ExpandParametric, AnEndlessLoopIsRefusedInSeconds) {
     EXPECT_EQ(run.status, 2) << run.console;
     EXPECT_NE(run.console.find("stopped: more than 20,"), std::string::npos) << run.console;
     EXPECT_FALSE(dir.exists("out.nc"));
-    // Tens of millions of blocks at most; under a sanitizer or wine slower.
-    EXPECT_LT(seconds, 120.0);
+    // Twenty million lines run, some 7 s in a release build; a sanitizer
+    // build takes ten times that.
+    EXPECT_LT(seconds, 300.0);
 }

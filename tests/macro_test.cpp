@@ -25,7 +25,8 @@ struct MacroRun {
     long stopped_line = 0;
 };
 
-MacroRun simulate(const std::string& program, Control control, bool named = true) {
+MacroRun simulate(const std::string& program, Control control, bool named = true,
+                  long long step_limit = kDefaultStepLimit) {
     std::FILE* file = std::tmpfile();
     std::fwrite(program.data(), 1, program.size(), file);
     std::rewind(file);
@@ -35,6 +36,7 @@ MacroRun simulate(const std::string& program, Control control, bool named = true
     setup.start.given = true;
     setup.control = control;
     setup.control_named = named;
+    setup.step_limit = step_limit;
     start_simulation(*sim, file, setup);
     MacroRun run;
     Motion motion;
@@ -290,7 +292,8 @@ TEST(MacroFlow, WhatCannotBeFollowedStopsAtItsLine) {
          "more blocks and holes than the run limit, as a loop of calls or a huge repeat makes", 2},
     };
     for (const Row& r : rows) {
-        MacroRun run = simulate("G92 X0 Y0 Z0\n" + r.program + "M30\n", r.control, r.named);
+        // A small run limit: the endless loop reaches it at once.
+        MacroRun run = simulate("G92 X0 Y0 Z0\n" + r.program + "M30\n", r.control, r.named, 100000);
         EXPECT_EQ(run.stopped, r.stopped) << r.program;
         EXPECT_EQ(run.stopped_line, r.line) << r.program;
     }
