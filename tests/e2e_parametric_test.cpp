@@ -98,6 +98,9 @@ TEST(ExpandParametric, WhatCannotBeFollowedIsRefusedAtItsLine) {
         {"an O-word under Fanuc", start + "o100 repeat [2]\nG91 G01 X1. F100\no100 endrepeat\nM30\n", "fanuc",
          "p.nc:2: not followed: o100 repeat, a LinuxCNC O-word or named parameter, which the control named with "
          "--control does not read\n"},
+        {"an assignment the block delete switch skips", start + "#1 = 1.\n/#1 = 5.\nG01 X#1 F100\nM30\n", "fanuc",
+         "p.nc:3: this block-delete block of a parametric program sets what follows by the block delete switch, "
+         "which the plain program cannot; give --block-delete on or off\n"},
         {"grbl reads no macros", start + "#1 = 2.\nG01 X#1 F100\nM30\n", "grbl",
          "p.nc:2: not followed: #1 = 2., a macro statement, which the control named with --control does not read\n"},
     };

@@ -133,6 +133,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     // A block that stopped the run is not written: the Stop event follows.
     if (a.state == RunState::Stopped) return;
     w.drop_program_number = false;
+    if (!check_parametric_block_delete(w, a)) return;
     switch (a.fate) {
         case BlockFate::Percent:
             if (w.lines_written == 0) {

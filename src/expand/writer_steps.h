@@ -140,6 +140,12 @@ void flat_dwell_edits(Writer& w, const machine::Simulator& a);
 // when the expansion was refused.
 bool check_block_delete(Writer& w, const machine::Simulator& a);
 
+// Without --block-delete, a "/" line of a parametric program (an
+// assignment, a jump, words with expressions) is refused: what it sets
+// for later blocks, the plain program cannot set by the switch. Returns
+// false when the expansion was refused.
+bool check_parametric_block_delete(Writer& w, const machine::Simulator& a);
+
 // --- The program's frame (block_writer.cpp) ----------------------------------
 
 // Writes the block's O word on a line of its own, and leaves it out of the block.

@@ -605,6 +605,7 @@ void replace_line(Simulator& sim, const PlainLine& out) {
 }  // namespace
 
 void run_macro_line(Simulator& sim) {
+    sim.macro_line = true;
     // A "/" block skipped with the switch on runs nothing.
     if ((sim.block.notes & NoteBlockDelete) != 0 && sim.setup.block_delete) {
         sim.block.unread = StopReason::None;

@@ -463,6 +463,7 @@ bool next_motion(Simulator& sim, Motion& motion) {
         }
         sim.block_causes = 0;
         sim.block_depth = sim.depth;
+        sim.macro_line = false;
         read_block(sim.line.text, sim.line.length, sim.block);
         sim.block_given = !sim.setup.give_blocks;
         if (sim.block.unread == StopReason::MacroStatement || sim.block.unread == StopReason::OWord) {

@@ -172,6 +172,7 @@ struct Simulator {
     Command command;  // the block's words by group, once it is executed
     BlockFate fate = BlockFate::Blank;
     int block_depth = 0;  // the call depth at which the block was read
+    bool macro_line = false;  // the block was read from a parametric line: a statement, or words with expressions
 
     ModalState modal;
     MachineState machine[kDataSets];
