@@ -15,18 +15,7 @@
 #include <memory>
 
 #include "expand/run_expand.h"
-
-namespace {
-
-std::FILE* open_bytes(const std::uint8_t* data, std::size_t size, std::unique_ptr<char[]>& copy) {
-    copy.reset(new char[size + 1]);
-    std::memcpy(copy.get(), data, size);
-    std::FILE* file = fmemopen(copy.get(), size == 0 ? 1 : size, "rb");
-    if (file != nullptr && size == 0) std::fseek(file, 0, SEEK_END);
-    return file;
-}
-
-}  // namespace
+#include "open_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

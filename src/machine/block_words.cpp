@@ -10,16 +10,6 @@ namespace {
 
 constexpr int kMaxSignificantDigits = 18;  // an integer of them fits 64 bits exactly
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool is_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Words of the macro language that start with a letter followed by a
 // letter: a control reads such a block as a statement, not as words.
 bool starts_macro_keyword(const char* p, const char* end) {

@@ -29,18 +29,6 @@ double degrees(long double radians) {
 // LinuxCNC's EQ and NE allow this difference (rs274ngc's TOLERANCE_EQUAL).
 constexpr double kLinuxCncEqual = 0.0001;
 
-bool is_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 MacroValue number(double value) {
     return {value, false};
 }

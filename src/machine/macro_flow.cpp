@@ -21,18 +21,6 @@ constexpr int kFanucLoopsPerProgram = 3;
 // And at most five macro calls (G65) in one another.
 constexpr int kFanucMacroLevels = 5;
 
-bool is_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // What a line is to the flow of the program.
 struct FlowMark {
     bool program_number = false;  // an O line that starts another program, or "%"

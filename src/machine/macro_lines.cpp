@@ -15,18 +15,6 @@ namespace ncabs::machine {
 
 namespace {
 
-bool is_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Whether the line holds "#<" outside its comments: a LinuxCNC named
 // parameter.
 bool holds_named_parameter(const char* text, std::size_t length) {

@@ -171,7 +171,7 @@ struct Simulator {
     Block block;
     Command command;  // the block's words by group, once it is executed
     BlockFate fate = BlockFate::Blank;
-    int block_depth = 0;  // the call depth at which the block was read
+    int block_depth = 0;      // the call depth at which the block was read
     bool macro_line = false;  // the block was read from a parametric line: a statement, or words with expressions
 
     ModalState modal;
