@@ -207,11 +207,11 @@ test('a converted program dropped as the second file is checked against the firs
 test('a refused program shows the tool\'s message at its line', async () => {
   const { page, context } = await openPage();
   const program = join(work, 'macro.nc');
-  writeFileSync(program, 'G92 X0 Y0 Z0\nG91 G01 X1. F100\n#100=5\nM30\n');
+  writeFileSync(program, 'G92 X0 Y0 Z0\nG91 G01 X1. F100\n#3000=1 (TOOL BROKEN)\nM30\n');
   await runTool(page, program, 'expand');
   assert.match(await page.textContent('#verdict'), /Not expanded/);
   const report = await page.textContent('#report');
-  assert.ok(report.includes('macro.nc:3: not followed: a macro statement, #100=5'), report);
+  assert.ok(report.includes('macro.nc:3: not followed: #3000, a variable that a program cannot set'), report);
   assert.ok(await page.isDisabled('#download'));
   await context.close();
 });
