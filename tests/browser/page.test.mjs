@@ -317,7 +317,11 @@ test('keyboard: every control has its label and is reached by Tab', async () => 
     }));
   }
   assert.deepEqual(usable.filter((id) => !reached.has(id)), []);
-  // The file chooser opens from the keyboard.
+  // The file chooser opens from the keyboard. Playwright intercepts file
+  // choosers once a listener is there, by a message of its own: one is
+  // added, and a round trip made, before the key is pressed.
+  page.on('filechooser', () => {});
+  await page.evaluate(() => 0);
   await page.focus('#open');
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
   assert.equal(chooser.isMultiple(), false);
