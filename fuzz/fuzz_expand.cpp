@@ -8,32 +8,15 @@
 // bit 2: a block delete setting, bit 3: on, bits 4 and 5: --control, none,
 // haas, linuxcnc or grbl), then the program.
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
-#include "expand/run_expand.h"
-#include "open_bytes.h"
+#include "expand_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     unsigned flags = data[0];
-    ++data;
-    --size;
-    std::unique_ptr<char[]> first, second;
-    ncabs::expand::ExpandFiles files;
-    files.original = open_bytes(data, size, first);
-    files.original_again = open_bytes(data, size, second);
-    files.output = std::tmpfile();
-    static std::FILE* report = std::fopen("/dev/null", "w");
-    if (files.original == nullptr || files.original_again == nullptr || files.output == nullptr || report == nullptr)
-        std::abort();
-
     ncabs::expand::ExpandOptions options;
-    options.original = "original.nc";
-    options.output = "expanded.nc";
     options.flat = (flags & 1u) != 0;
     if ((flags & 2u) != 0) {
         options.start.given = true;
@@ -44,14 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned control = flags >> 4 & 3u;
     options.control_named = control != 0;
     if (control != 0) options.control = static_cast<ncabs::machine::Control>(control);
-    options.max_blocks = 2000;
-    options.step_limit = 20000;
-    ncabs::expand::ExpandSummary summary;
-    int status = ncabs::expand::expand_streams(options, files, summary, report);
-    // A difference found by the proof is a fault of the writer.
-    if (status != 0 && status != 2) std::abort();
-    std::fclose(files.original);
-    std::fclose(files.original_again);
-    std::fclose(files.output);
+    expand_bytes(data + 1, size - 1, options);
     return 0;
 }
