@@ -205,7 +205,7 @@ TEST(MacroFlow, JumpsLoopsAndCallsRunAsTheControlRunsThem) {
          Control::Fanuc,
          "WHILE [1 GT 2] DO1\nG01 X9. F100\nEND1\nG01 X1. F100\n",
          {"1.0000 0.0000 0.0000"}},
-        {"G65 gives its arguments to #1 to #26 under specification I, each level its own",
+        {"G65 gives its arguments to #1 to #26, each letter once, each level its own",
          Control::Fanuc,
          "#1 = 5.\nG65 P9000 A1. B2. I3. X4. Z-5.\nG01 X#1 F100\nM30\nO9000\nG01 X#1 Y#2 Z#26 F100\n"
          "G01 X#4 Y#24\nG01 X#7 Y0\nM99\n",

@@ -73,79 +73,10 @@ const char* read_plain_number(const char* p, const char* end, WordNumber& number
     return q;
 }
 
-// Reads the number after a word letter from p. Returns where it ended, or
-// nullptr with reason set when there is no readable number.
-const char* read_number(const char* p, const char* end, WordNumber& number, unsigned& notes, StopReason& reason) {
-    bool blank = false;  // a blank since the letter that more of the number follows
-    p = skip_blanks(p, end, blank);
-    if (p < end && (*p == '+' || *p == '-')) {
-        number.negative = *p == '-';
-        if (*p == '+') notes |= NotePlusSign;
-        ++p;
-    }
-    int significant = 0;
-    bool any_digit = false;
-    bool pending_blank = blank;
-    while (p < end) {
-        char c = *p;
-        if (is_blank(c)) {
-            pending_blank = true;
-            ++p;
-            continue;
-        }
-        if (is_digit(c)) {
-            any_digit = true;
-            if (significant > 0 || c != '0') {
-                if (significant == kMaxSignificantDigits) {
-                    reason = StopReason::TooManyDigits;
-                    return nullptr;
-                }
-                ++significant;
-            }
-            number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (number.point) {
-                if (number.decimals == kMaxSignificantDigits) {
-                    reason = StopReason::TooManyDigits;
-                    return nullptr;
-                }
-                ++number.decimals;
-            }
-        } else if (c == '.') {
-            if (number.point) {
-                reason = StopReason::TwoDecimalPoints;
-                return nullptr;
-            }
-            number.point = true;
-        } else {
-            break;
-        }
-        if (pending_blank) notes |= NoteBlankInWord;
-        pending_blank = false;
-        ++p;
-    }
-    if (!any_digit) {
-        reason = StopReason::LetterWithoutNumber;
-        return nullptr;
-    }
-    return p;
-}
-
 // The text of a statement from p, as a detail: its printable characters
 // up to the line's end, shortened.
 void statement_detail(const char* p, const char* end, Block& block) {
-    constexpr int kRoom = kStopDetailLength - 4;
-    int n = 0;
-    while (p < end && is_blank(*p)) ++p;
-    while (end > p && is_blank(end[-1])) --end;
-    for (; p < end && n < kRoom; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        block.detail[n++] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    }
-    if (p < end) {
-        std::memcpy(block.detail + n, "...", 3);
-        n += 3;
-    }
-    block.detail[n] = '\0';
+    shortened_text(p, end, block.detail, kStopDetailLength - 4);
 }
 
 // A character that stops the reading, and its column from 1.
@@ -365,6 +296,77 @@ bool whole_number(const WordNumber& number, long& value) {
     value = static_cast<long>(digits);
     if (number.negative) value = -value;
     return true;
+}
+
+const char* read_number(const char* p, const char* end, WordNumber& number, unsigned& notes, StopReason& reason) {
+    bool blank = false;  // a blank since the letter that more of the number follows
+    p = skip_blanks(p, end, blank);
+    if (p < end && (*p == '+' || *p == '-')) {
+        number.negative = *p == '-';
+        if (*p == '+') notes |= NotePlusSign;
+        ++p;
+    }
+    int significant = 0;
+    bool any_digit = false;
+    bool pending_blank = blank;
+    while (p < end) {
+        char c = *p;
+        if (is_blank(c)) {
+            pending_blank = true;
+            ++p;
+            continue;
+        }
+        if (is_digit(c)) {
+            any_digit = true;
+            if (significant > 0 || c != '0') {
+                if (significant == kMaxSignificantDigits) {
+                    reason = StopReason::TooManyDigits;
+                    return nullptr;
+                }
+                ++significant;
+            }
+            number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (number.point) {
+                if (number.decimals == kMaxSignificantDigits) {
+                    reason = StopReason::TooManyDigits;
+                    return nullptr;
+                }
+                ++number.decimals;
+            }
+        } else if (c == '.') {
+            if (number.point) {
+                reason = StopReason::TwoDecimalPoints;
+                return nullptr;
+            }
+            number.point = true;
+        } else {
+            break;
+        }
+        if (pending_blank) notes |= NoteBlankInWord;
+        pending_blank = false;
+        ++p;
+    }
+    if (!any_digit) {
+        reason = StopReason::LetterWithoutNumber;
+        return nullptr;
+    }
+    return p;
+}
+
+int shortened_text(const char* p, const char* end, char* out, int room) {
+    int n = 0;
+    while (p < end && is_blank(*p)) ++p;
+    while (end > p && is_blank(end[-1])) --end;
+    for (; p < end && n < room; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        out[n++] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    if (p < end) {
+        std::memcpy(out + n, "...", 3);
+        n += 3;
+    }
+    out[n] = '\0';
+    return n;
 }
 
 }  // namespace ncabs::machine

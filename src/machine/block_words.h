@@ -75,6 +75,17 @@ inline char upper(char c) {
 // Reads the words of the line text [text, text + length).
 void read_block(const char* text, std::size_t length, Block& block);
 
+// Reads a number from p as the number of a word is read: a sign, digits
+// with at most one point, blanks among them (noted in notes). Returns where
+// it ended, or nullptr with reason set when there is no readable number.
+const char* read_number(const char* p, const char* end, WordNumber& number, unsigned& notes, StopReason& reason);
+
+// Writes the printable characters of [p, end), without the blanks at
+// either end, into out: at most room of them, then "..." where more
+// follow (out holds room + 4). Others are written as "?". Returns the
+// characters written.
+int shortened_text(const char* p, const char* end, char* out, int room);
+
 // The value of a number: with a point, as written; without, as a count of
 // least increments, increments_per_unit of them to the unit (1000 for
 // millimetres and seconds, 10000 for inches).

@@ -36,6 +36,18 @@ void return_to_label(Simulator& sim, long label);
 
 // --- Between the files of the macro layer -----------------------------------
 
+// An expression in brackets at r.p ([#1 LT 3], the count of a repeat), and
+// whether it holds (is neither 0 nor vacant). Stops the run where there is
+// none.
+bool read_bracketed_expression(Simulator& sim, MacroReader& r, MacroValue& value);
+bool read_condition(Simulator& sim, MacroReader& r, bool& holds);
+
+// The label and keyword of an O-word from p, just after its "o": the
+// label as one text for each ("100" for o0100, "<pocket>" for o<Pocket>,
+// its blanks left out), the keyword in upper case ("" where none follows).
+// Returns where the keyword ends, or nullptr for a "<" without its ">".
+const char* read_o_word_label(const char* p, const char* end, char label[kLoopLabelLength], char keyword[16]);
+
 // Goes to the block labelled N label in the program running, searched from
 // here to its end and then from its start (GOTO).
 bool jump_to_label(Simulator& sim, long label);

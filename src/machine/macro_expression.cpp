@@ -228,34 +228,17 @@ bool read_open_bracket(MacroReader& r) {
     return macro_failure(r, StopReason::ExpressionUnreadable, "");
 }
 
-bool read_number(MacroReader& r, MacroValue& value) {
-    std::uint64_t digits = 0;
-    int significant = 0;
-    int decimals = 0;
-    bool point = false;
-    bool any = false;
-    while (r.p < r.end) {
-        char c = *r.p;
-        if (is_digit(c)) {
-            any = true;
-            if (significant > 0 || c != '0') {
-                if (significant == 18) return macro_failure(r, StopReason::TooManyDigits, "");
-                ++significant;
-            }
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (point) ++decimals;
-            if (decimals > 18) return macro_failure(r, StopReason::TooManyDigits, "");
-        } else if (c == '.' && !point) {
-            point = true;
-        } else if (!is_blank(c)) {
-            break;
-        }
-        ++r.p;
-    }
-    if (!any) return macro_failure(r, StopReason::ExpressionUnreadable, "");
-    double scale = 1.0;
-    for (int i = 0; i < decimals; ++i) scale *= 10.0;
-    value = number(static_cast<double>(digits) / scale);
+// A number written in the expression, read as a word's number is.
+bool read_constant(MacroReader& r, MacroValue& value) {
+    WordNumber written;
+    unsigned notes = 0;
+    StopReason reason = StopReason::None;
+    const char* after = read_number(r.p, r.end, written, notes, reason);
+    if (after == nullptr)
+        return macro_failure(r, reason == StopReason::LetterWithoutNumber ? StopReason::ExpressionUnreadable : reason,
+                             "");
+    r.p = after;
+    value = number(number_value(written, 1.0));
     return true;
 }
 
@@ -401,7 +384,7 @@ bool read_primary(MacroReader& r, MacroValue& value) {
         VariableRef ref;
         return read_variable_ref(r, ref) && get_variable(r, ref, value);
     }
-    if (is_digit(c) || c == '.') return read_number(r, value);
+    if (is_digit(c) || c == '.') return read_constant(r, value);
     if (is_letter(c)) {
         for (const FunctionName& f : kFunctions) {
             if (f.function == Function::Exists && r.dialect != MacroDialect::LinuxCnc) continue;
@@ -517,7 +500,7 @@ bool read_variable_ref(MacroReader& r, VariableRef& ref) {
         if (!read_variable_ref(r, inner) || !get_variable(r, inner, index)) return false;
     } else {
         if (!is_digit(*r.p)) return macro_failure(r, StopReason::ExpressionUnreadable, "");
-        if (!read_number(r, index)) return false;
+        if (!read_constant(r, index)) return false;
     }
     long long number = 0;
     double rounded = std::round(as_number(index));
@@ -537,20 +520,9 @@ bool macro_failure(MacroReader& r, StopReason reason, const char* detail) {
         std::snprintf(r.detail, sizeof r.detail, "%s", detail);
         return false;
     }
-    // The text from where the reading stands, shortened.
-    const char* p = r.p;
-    while (p < r.end && is_blank(*p)) ++p;
-    int n = 0;
-    constexpr int kRoom = kStopDetailLength - 24;
-    n = std::snprintf(r.detail, sizeof r.detail, "\"");
-    for (; p < r.end && n < kRoom; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        r.detail[n++] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    }
-    if (p < r.end) {
-        std::memcpy(r.detail + n, "...", 3);
-        n += 3;
-    }
+    // The text from where the reading stands, shortened, in quotes.
+    r.detail[0] = '"';
+    int n = 1 + shortened_text(r.p, r.end, r.detail + 1, kStopDetailLength - 24);
     if (n == 1) {
         std::snprintf(r.detail, sizeof r.detail, "the end of the line");
     } else {

@@ -74,29 +74,10 @@ void classify(const ProgramLine& line, FlowMark& mark) {
     }
     if (p >= end) return;
     if (upper(*p) == 'O' || *p == ':') {
-        const char* q = skip(p + 1, end);
-        int n = 0;
-        if (q < end && *q == '<') {
-            mark.o_label[n++] = '<';
-            ++q;
-            while (q < end && *q != '>' && n < kLoopLabelLength - 2) {
-                char c = *q++;
-                if (c != ' ' && c != '\t')
-                    mark.o_label[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            }
-            if (q < end) ++q;
-            mark.o_label[n++] = '>';
-        } else {
-            while (q < end && *q == '0' && q + 1 < end && is_digit(q[1])) ++q;
-            while (q < end && is_digit(*q) && n < kLoopLabelLength - 1) mark.o_label[n++] = *q++;
-        }
-        mark.o_label[n] = '\0';
-        q = skip(q, end);
-        int k = 0;
-        while (q < end && is_letter(*q) && k < 15) mark.keyword[k++] = upper(*q++);
-        mark.keyword[k] = '\0';
-        mark.rest = q;
-        if (k == 0) mark.program_number = *p == ':' || n > 0;
+        const char* after = read_o_word_label(p + 1, end, mark.o_label, mark.keyword);
+        // A program number, or a line no control reads, ends the program.
+        mark.rest = after;
+        if (after == nullptr || mark.keyword[0] == '\0') mark.program_number = *p == ':' || mark.o_label[0] != '\0';
         return;
     }
     if (starts_with(p, end, "WHILE")) {
@@ -251,22 +232,6 @@ int find_sub(Simulator& sim, const char* label) {
     return -1;
 }
 
-bool condition_holds(Simulator& sim, MacroReader& r, bool& holds) {
-    skip_macro_blanks(r);
-    MacroValue value;
-    if (r.p >= r.end || *r.p != '[') {
-        macro_failure(r, StopReason::ExpressionUnreadable, "");
-        stop_simulation(sim, r.failure, r.detail);
-        return false;
-    }
-    if (!read_expression(r, value)) {
-        stop_simulation(sim, r.failure, r.detail);
-        return false;
-    }
-    holds = !value.vacant && value.number != 0.0;
-    return true;
-}
-
 // The branch of o-label if that runs: after a condition that failed, the
 // next elseif whose condition holds, the else, or the endif.
 void skip_branch(Simulator& sim, const char* label, const char* what) {
@@ -281,7 +246,7 @@ void skip_branch(Simulator& sim, const char* label, const char* what) {
         r.p = mark.rest;
         r.end = sim.scan.text + sim.scan.length;
         bool holds = false;
-        if (!condition_holds(sim, r, holds) || holds) return;
+        if (!read_condition(sim, r, holds) || holds) return;
     }
 }
 
@@ -437,7 +402,7 @@ void run_o_word(Simulator& sim, const char* label, const char* keyword, MacroRea
         o_call(sim, label, r);
     } else if (std::strcmp(keyword, "IF") == 0) {
         bool holds = false;
-        if (condition_holds(sim, r, holds) && !holds) skip_branch(sim, label, what);
+        if (read_condition(sim, r, holds) && !holds) skip_branch(sim, label, what);
     } else if (std::strcmp(keyword, "ELSEIF") == 0 || std::strcmp(keyword, "ELSE") == 0) {
         // The branch before it ran: on past the endif, its condition unread.
         r.p = r.end;
@@ -447,7 +412,7 @@ void run_o_word(Simulator& sim, const char* label, const char* keyword, MacroRea
         return;
     } else if (std::strcmp(keyword, "WHILE") == 0) {
         bool holds = false;
-        if (!condition_holds(sim, r, holds)) return;
+        if (!read_condition(sim, r, holds)) return;
         if (same_loop && loop->kind == LoopKind::DoWhile) {
             // The end of a do loop.
             --sim.macro.loop_count;
@@ -469,16 +434,7 @@ void run_o_word(Simulator& sim, const char* label, const char* keyword, MacroRea
         push_loop(sim, LoopKind::DoWhile, 0, label, sim.line.offset, sim.line.number, 0);
     } else if (std::strcmp(keyword, "REPEAT") == 0) {
         MacroValue count;
-        skip_macro_blanks(r);
-        if (r.p >= r.end || *r.p != '[') {
-            macro_failure(r, StopReason::ExpressionUnreadable, "");
-            stop_simulation(sim, r.failure, r.detail);
-            return;
-        }
-        if (!read_expression(r, count)) {
-            stop_simulation(sim, r.failure, r.detail);
-            return;
-        }
+        if (!read_bracketed_expression(sim, r, count)) return;
         long repeats = count.number >= 1.0 ? static_cast<long>(std::fmin(std::round(count.number), 2e9)) : 0;
         if (repeats == 0) {
             static constexpr const char* kEnd[] = {"ENDREPEAT"};
@@ -526,6 +482,48 @@ void run_o_word(Simulator& sim, const char* label, const char* keyword, MacroRea
     } else {
         stop_simulation(sim, StopReason::OWord, what);
     }
+}
+
+const char* read_o_word_label(const char* p, const char* end, char label[kLoopLabelLength], char keyword[16]) {
+    p = skip(p, end);
+    int n = 0;
+    if (p < end && *p == '<') {
+        label[n++] = '<';
+        ++p;
+        while (p < end && *p != '>' && n < kLoopLabelLength - 2) {
+            char c = *p++;
+            if (c != ' ' && c != '\t') label[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        label[n++] = '>';
+        label[n] = '\0';
+        keyword[0] = '\0';
+        if (p >= end || *p != '>') return nullptr;
+        ++p;
+    } else {
+        while (p < end && *p == '0' && p + 1 < end && is_digit(p[1])) ++p;
+        while (p < end && is_digit(*p) && n < kLoopLabelLength - 1) label[n++] = *p++;
+        label[n] = '\0';
+    }
+    p = skip(p, end);
+    int k = 0;
+    while (p < end && is_letter(*p) && k < 15) keyword[k++] = upper(*p++);
+    keyword[k] = '\0';
+    return p;
+}
+
+bool read_bracketed_expression(Simulator& sim, MacroReader& r, MacroValue& value) {
+    skip_macro_blanks(r);
+    if (r.p >= r.end || *r.p != '[') macro_failure(r, StopReason::ExpressionUnreadable, "");
+    if (r.failure == StopReason::None && read_expression(r, value)) return true;
+    stop_simulation(sim, r.failure, r.detail);
+    return false;
+}
+
+bool read_condition(Simulator& sim, MacroReader& r, bool& holds) {
+    MacroValue value;
+    if (!read_bracketed_expression(sim, r, value)) return false;
+    holds = !value.vacant && value.number != 0.0;
+    return true;
 }
 
 void drop_loops_below(Simulator& sim, int depth) {

@@ -54,14 +54,10 @@ MacroDialect guess_dialect(Simulator& sim) {
 // parameters.
 bool dialect_reads(Simulator& sim, bool fanuc_only, bool linuxcnc_only) {
     MacroState& m = sim.macro;
-    const char* what = linuxcnc_only ? "a LinuxCNC O-word or named parameter" : "a macro statement";
-    if (m.dialect == MacroDialect::Unset) {
-        if (sim.setup.control_named && sim.setup.control == Control::Grbl) {
-            char text[256];
-            std::snprintf(text, sizeof text, "%s, %s", sim.block.detail, what);
-            stop_simulation(sim, StopReason::CodeOfAnotherControl, text);
-            return false;
-        }
+    // grbl reads no macros: its dialect stays unset, and every construct is
+    // another control's.
+    bool grbl = sim.setup.control_named && sim.setup.control == Control::Grbl;
+    if (m.dialect == MacroDialect::Unset && !grbl) {
         if (sim.setup.control_named) {
             m.dialect = sim.setup.control == Control::LinuxCnc ? MacroDialect::LinuxCnc : MacroDialect::Fanuc;
         } else {
@@ -69,16 +65,17 @@ bool dialect_reads(Simulator& sim, bool fanuc_only, bool linuxcnc_only) {
         }
         reset_variables(sim);
     }
-    bool other =
-        (m.dialect == MacroDialect::Fanuc && linuxcnc_only) || (m.dialect == MacroDialect::LinuxCnc && fanuc_only);
+    bool other = m.dialect == MacroDialect::Unset || (m.dialect == MacroDialect::Fanuc && linuxcnc_only) ||
+                 (m.dialect == MacroDialect::LinuxCnc && fanuc_only);
     if (!other) return true;
-    char text[256];
-    if (sim.setup.control_named) {
-        std::snprintf(text, sizeof text, "%s, %s", sim.block.detail, what);
-        stop_simulation(sim, StopReason::CodeOfAnotherControl, text);
-    } else {
+    if (!sim.setup.control_named) {
         stop_simulation(sim, StopReason::OtherControlsMacro, sim.block.detail);
+        return false;
     }
+    char text[256];
+    std::snprintf(text, sizeof text, "%s, %s", sim.block.detail,
+                  linuxcnc_only ? "a LinuxCNC O-word or named parameter" : "a macro statement");
+    stop_simulation(sim, StopReason::CodeOfAnotherControl, text);
     return false;
 }
 
@@ -353,19 +350,6 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
 
 // --- Fanuc's statements -----------------------------------------------------
 
-// The condition of IF and WHILE: an expression in brackets.
-bool read_condition(Simulator& sim, MacroReader& r, bool& holds) {
-    skip_macro_blanks(r);
-    if (r.p >= r.end || *r.p != '[') {
-        macro_failure(r, StopReason::ExpressionUnreadable, "");
-        return fails(sim, r);
-    }
-    MacroValue value;
-    if (!read_expression(r, value)) return fails(sim, r);
-    holds = !value.vacant && value.number != 0.0;
-    return true;
-}
-
 // A whole number after a keyword: GOTO 50, GOTO #10, DO1.
 bool read_whole(Simulator& sim, MacroReader& r, long lowest, long highest, long& number) {
     MacroValue value;
@@ -460,7 +444,8 @@ bool fanuc_statement(Simulator& sim, MacroReader& r, PlainLine& out) {
     return false;
 }
 
-// G65's arguments under argument specification I: the letter's local.
+// G65's arguments in Fanuc's first way of giving them (A B C, I J K once
+// each, D to Z): the letter's local.
 int argument_local(char letter) {
     static constexpr char kLetters[] = "ABCIJKDEFHMQRSTUVWXYZ";
     static constexpr int kLocals[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
@@ -513,44 +498,16 @@ bool macro_call(Simulator& sim) {
     return true;
 }
 
-bool holds_g65(const Block& block) {
-    for (int i = 0; i < block.count; ++i) {
-        long code = 0;
-        if (block.words[i].letter == 'G' && whole_number(block.words[i].number, code) && code == 65) return true;
-    }
-    return false;
-}
-
-// The O-word at r.p: its label, normalized ("100" for o0100, "<name>"
-// for o<Name>), and its keyword.
+// The O-word at r.p, its "o" and blanks before it: its label and keyword.
 bool read_o_word(Simulator& sim, MacroReader& r, char label[kLoopLabelLength], char keyword[16]) {
     skip_macro_blanks(r);
-    ++r.p;  // the "o"
-    skip_macro_blanks(r);
-    int n = 0;
-    if (r.p < r.end && *r.p == '<') {
-        label[n++] = '<';
-        ++r.p;
-        while (r.p < r.end && *r.p != '>' && n < kLoopLabelLength - 2) {
-            char c = *r.p++;
-            if (c == ' ' || c == '\t') continue;
-            label[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        if (r.p >= r.end || *r.p != '>') {
-            macro_failure(r, StopReason::ExpressionUnreadable, "");
-            return fails(sim, r);
-        }
-        ++r.p;
-        label[n++] = '>';
-    } else {
-        while (r.p < r.end && *r.p == '0' && r.p + 1 < r.end && is_digit(r.p[1])) ++r.p;
-        while (r.p < r.end && is_digit(*r.p) && n < kLoopLabelLength - 1) label[n++] = *r.p++;
+    const char* after = read_o_word_label(r.p + 1, r.end, label, keyword);
+    if (after == nullptr) {
+        r.p = r.end;
+        macro_failure(r, StopReason::ExpressionUnreadable, "");
+        return fails(sim, r);
     }
-    label[n] = '\0';
-    skip_macro_blanks(r);
-    int k = 0;
-    while (r.p < r.end && is_letter(*r.p) && k < 15) keyword[k++] = upper(*r.p++);
-    keyword[k] = '\0';
+    r.p = after;
     return true;
 }
 
@@ -578,7 +535,13 @@ void call_text(Simulator& sim, const char* from) {
     out[n] = '\0';
 }
 
-void replace_line(Simulator& sim, const PlainLine& out) {
+// The plain block in place of the line, its computed words marked. Stops
+// the run where it grew past the longest line read.
+bool replace_line(Simulator& sim, const PlainLine& out) {
+    if (out.full) {
+        stop_simulation(sim, StopReason::LineTooLong);
+        return false;
+    }
     std::memcpy(sim.line.text, out.text, out.length);
     sim.line.text[out.length] = '\0';
     sim.line.length = out.length;
@@ -588,6 +551,7 @@ void replace_line(Simulator& sim, const PlainLine& out) {
         for (int k = 0; k < sim.macro.computed_count; ++k)
             if (sim.macro.computed_at[k] == word.begin) word.number.computed = true;
     }
+    return true;
 }
 
 }  // namespace
@@ -629,9 +593,7 @@ void run_macro_line(Simulator& sim) {
     if (g65) {
         // G65 in a block of plain words: its arguments are read as words.
         r.p = words;
-        if (!plain_words(sim, r, out)) return;
-        replace_line(sim, out);
-        if (!macro_call(sim)) return;
+        if (!plain_words(sim, r, out) || !replace_line(sim, out) || !macro_call(sim)) return;
         PlainLine comments{sim.macro.plain};
         for (const char* p = sim.line.text; p < sim.line.text + sim.line.length; ++p) {
             if (*p != '(' && *p != ';') continue;
@@ -650,30 +612,17 @@ void run_macro_line(Simulator& sim) {
         if (std::strcmp(keyword, "CALL") == 0) call_text(sim, statement);
         run_o_word(sim, label, keyword, r);
         if (sim.state != RunState::Running) return;
-        if (!rest_of_statement(sim, r, out)) return;
-        replace_line(sim, out);
+        if (rest_of_statement(sim, r, out)) replace_line(sim, out);
         return;
     }
     if (sim.macro.dialect == MacroDialect::Fanuc && (fanuc_keyword || (r.p < r.end && *r.p == '#'))) {
-        if (!fanuc_statement(sim, r, out)) return;
-        if (out.full) {
-            stop_simulation(sim, StopReason::LineTooLong);
-            return;
-        }
-        replace_line(sim, out);
+        if (fanuc_statement(sim, r, out)) replace_line(sim, out);
         return;
     }
+    // Words with expressions; where they make a G65, the block's execution
+    // makes the call, as for any G65 block.
     r.p = words;
-    if (!plain_words(sim, r, out)) return;
-    if (out.full) {
-        stop_simulation(sim, StopReason::LineTooLong);
-        return;
-    }
-    replace_line(sim, out);
-    if (holds_g65(sim.block) && sim.macro.dialect == MacroDialect::Fanuc) {
-        sim.block.unread = StopReason::None;
-        run_macro_line(sim);
-    }
+    if (plain_words(sim, r, out)) replace_line(sim, out);
 }
 
 void print_parameters(Simulator& sim) {
@@ -687,12 +636,7 @@ void print_parameters(Simulator& sim) {
     r.end = sim.line.text + sim.line.length;
     PlainLine out{sim.macro.plain};
     sim.macro.computed_count = 0;
-    if (!plain_words(sim, r, out)) return;
-    if (out.full) {
-        stop_simulation(sim, StopReason::LineTooLong);
-        return;
-    }
-    replace_line(sim, out);
+    if (plain_words(sim, r, out)) replace_line(sim, out);
 }
 
 }  // namespace ncabs::machine

@@ -275,6 +275,22 @@ void leave_macro_level(Simulator& sim) {
     --m.level;
 }
 
+void start_macros(Simulator& sim) {
+    MacroState& m = sim.macro;
+    m.dialect = MacroDialect::Unset;
+    m.level = 0;
+    m.named_count = 0;
+    m.loop_count = 0;
+    m.returned_value = 0.0;
+    m.value_returned = false;
+    m.subs_indexed = false;
+    m.sub_count = 0;
+    m.jump_count = 0;
+    m.read_position = false;
+    m.computed_count = 0;
+    m.call_pending = false;
+}
+
 void reset_variables(Simulator& sim) {
     MacroState& m = sim.macro;
     bool vacant = m.dialect != MacroDialect::LinuxCnc;

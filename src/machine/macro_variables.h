@@ -28,6 +28,10 @@ bool named_exists(const Simulator& sim, const char* name);
 void enter_macro_level(Simulator& sim);
 void leave_macro_level(Simulator& sim);
 
+// Starts a run with no macro state: the dialect not yet settled, no loop,
+// call, index or value returned.
+void start_macros(Simulator& sim);
+
 // Clears the variables as a control does at the start of a program.
 void reset_variables(Simulator& sim);
 

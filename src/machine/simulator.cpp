@@ -130,15 +130,7 @@ void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& se
     sim.setup = setup;
     sim.rules = &control_rules(setup.control);
     sim.readers = setup.control_named ? control_bit(setup.control) : kAllControls;
-    sim.macro.dialect = MacroDialect::Unset;
-    sim.macro.level = 0;
-    sim.macro.named_count = 0;
-    sim.macro.loop_count = 0;
-    sim.macro.subs_indexed = false;
-    sim.macro.sub_count = 0;
-    sim.macro.jump_count = 0;
-    sim.macro.read_position = false;
-    sim.macro.call_pending = false;
+    start_macros(sim);
     attach_program(sim.reader, file);
     for (int set = 0; set < kDataSets; ++set) {
         MachineState& m = sim.machine[set];
