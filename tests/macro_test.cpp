@@ -284,10 +284,12 @@ TEST(MacroFlow, WhatCannotBeFollowedStopsAtItsLine) {
          "WHILE [1 LT 2] DO1, a macro statement, which the control named with --control does not read", 2},
         {Control::Grbl, true, "#1 = 2\n",
          "#1 = 2, a macro statement, which the control named with --control does not read", 2},
-        {Control::Fanuc, false, "WHILE [1 LT 2] DO1\nEND1\no100 sub\no100 endsub\n",
-         "WHILE [1 LT 2] DO1, which belongs to another control's macros than the rest of the program; name its "
-         "control with --control",
-         2},
+        // The tools read a file with O-words as LinuxCNC's before it runs;
+        // the simulation left unnamed reads Fanuc's.
+        {Control::Fanuc, false, "G01 X1. F100\no100 sub\no100 endsub\n",
+         "o100 sub, which belongs to another control's macros than the rest of the program; name its control with "
+         "--control",
+         3},
         {Control::Fanuc, true, "N10 G01 X1. F100\nGOTO 10\n",
          "more blocks and holes than the run limit, as a loop of calls or a huge repeat makes", 2},
     };

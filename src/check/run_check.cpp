@@ -7,6 +7,7 @@
 #include "check/svg_plot.h"
 #include "files/file_names.h"
 #include "machine/compare.h"
+#include "machine/macro_dialect.h"
 
 namespace ncabs::check {
 
@@ -234,6 +235,22 @@ int run_check(const CheckOptions& options, std::FILE* out) {
 
 int check_programs(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options, std::FILE* out) {
     CheckOptions run_options = options;
+    if (!options.control_named) {
+        ProgramDialects original, converted;
+        if (!find_macro_dialects(original_file, original) || !find_macro_dialects(converted_file, converted)) {
+            std::fprintf(out, "ncabs-check: cannot read the programs\n");
+            return 2;
+        }
+        char text[512];
+        DialectVerdict verdict =
+            settle_dialect(options.original, original, options.converted, &converted, text, sizeof text);
+        if (verdict != DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
+        if (verdict == DialectVerdict::Both) return 2;
+        if (verdict == DialectVerdict::LinuxCnc) {
+            run_options.control = Control::LinuxCnc;
+            run_options.control_named = true;
+        }
+    }
     if (run_options.step_limit == 0) {
         long long larger = file_size(original_file);
         long long converted_size = file_size(converted_file);

@@ -12,6 +12,7 @@
 #include "files/file_names.h"
 #include "files/proven_output.h"
 #include "machine/compare.h"
+#include "machine/macro_dialect.h"
 
 namespace ncabs::expand {
 
@@ -463,23 +464,59 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     return status;
 }
 
-int run_expand(const ExpandOptions& options, std::FILE* out) {
-    OutputRefusal refusal = check_output_target(options.output, options.original);
+namespace {
+int expand_settled(const ExpandOptions& options, ExpandFiles& files, std::FILE* out);
+}  // namespace
+
+int run_expand(const ExpandOptions& given, std::FILE* out) {
+    OutputRefusal refusal = check_output_target(given.output, given.original);
     if (refusal != OutputRefusal::None) {
-        std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", options.output, refusal_text(refusal));
+        std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", given.output, refusal_text(refusal));
         return 2;
     }
     ExpandFiles files;
-    files.original = open_file_to_read(options.original);
+    files.original = open_file_to_read(given.original);
+    if (files.original == nullptr) {
+        std::fprintf(out, "ncabs-expand: cannot open %s\n", given.original);
+        return 2;
+    }
+    ExpandOptions options = given;
+    if (!given.control_named) {
+        ProgramDialects found;
+        if (!find_macro_dialects(files.original, found)) {
+            std::fclose(files.original);
+            std::fprintf(out, "ncabs-expand: cannot read %s\n", given.original);
+            return 2;
+        }
+        char text[512];
+        DialectVerdict verdict = settle_dialect(given.original, found, nullptr, nullptr, text, sizeof text);
+        if (verdict != DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
+        if (verdict == DialectVerdict::Both) {
+            std::fclose(files.original);
+            std::fprintf(out, "ncabs-expand: %s was not written\n", given.output);
+            return 2;
+        }
+        if (verdict == DialectVerdict::LinuxCnc) {
+            options.control = Control::LinuxCnc;
+            options.control_named = true;
+        }
+    }
+    int status = expand_settled(options, files, out);
+    std::fclose(files.original);
+    return status;
+}
+
+namespace {
+
+// The expansion once the control the program is read for is settled.
+int expand_settled(const ExpandOptions& options, ExpandFiles& files, std::FILE* out) {
     if (!options.start.given) files.original_again = open_file_to_read(options.original);
-    if (files.original == nullptr || (!options.start.given && files.original_again == nullptr)) {
-        if (files.original != nullptr) std::fclose(files.original);
-        if (files.original_again != nullptr) std::fclose(files.original_again);
+    if (!options.start.given && files.original_again == nullptr) {
         std::fprintf(out, "ncabs-expand: cannot open %s\n", options.original);
         return 2;
     }
     PendingOutput pending;
-    refusal = create_pending_output(options.output, options.original, pending);
+    OutputRefusal refusal = create_pending_output(options.output, options.original, pending);
     int status = 2;
     ExpandSummary summary;
     if (refusal != OutputRefusal::None) {
@@ -500,10 +537,11 @@ int run_expand(const ExpandOptions& options, std::FILE* out) {
         }
     }
     discard_output(pending);
-    std::fclose(files.original);
     if (files.original_again != nullptr) std::fclose(files.original_again);
     if (status == 0) write_summary(options, summary, out);
     return status;
 }
+
+}  // namespace
 
 }  // namespace ncabs::expand

@@ -72,6 +72,8 @@ constexpr StopRow kStops[] = {
     {StopReason::SubprogramWithoutReturn, false, "a subprogram without M99"},
     {StopReason::FileEndsInSubprogram, false, "the file ends inside a subprogram, before its M99"},
     {StopReason::ReturnInMainProgram, false, "M99 in the main program, which repeats it without end"},
+    {StopReason::NotFollowed, false, "@"},
+    {StopReason::MacroAlarm, false, "macro alarm @: the control stops here"},
     {StopReason::ReadFailed, true, "a read of the file failed"},
     {StopReason::CannotReadBack, true, "the file cannot be read back to a subprogram or a call"},
     {StopReason::LineTooLong, true, "a line longer than 65,535 characters"},

@@ -68,6 +68,8 @@ enum class StopReason : unsigned char {
     SubprogramWithoutReturn,   // a subprogram that runs into the next O number
     FileEndsInSubprogram,      // the file ends before a subprogram's M99
     ReturnInMainProgram,       // M99 in the main program: it repeats without end
+    NotFollowed,               // a construct the detail names with why it is not followed
+    MacroAlarm,                // Fanuc #3000 = n (text): the control stops with macro alarm 3000 + n
     // The file and the limits.
     ReadFailed,      // a read of the file failed
     CannotReadBack,  // the file cannot be positioned back to a call or return

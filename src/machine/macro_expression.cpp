@@ -346,7 +346,13 @@ bool read_function(MacroReader& r, Function function, const char* name, MacroVal
             result = std::fabs(x);
             break;
         case Function::Round:
-            result = std::round(x);
+            if (r.round_refused != '\0') {
+                char text[kStopDetailLength];
+                std::snprintf(text, sizeof text, "ROUND in the word %c, whose least increment is not known here",
+                              r.round_refused);
+                return macro_failure(r, StopReason::NotFollowed, text);
+            }
+            result = std::round(x / r.round_step) * r.round_step;
             break;
         case Function::Fix:
             result = fanuc ? std::trunc(x) : std::floor(x);

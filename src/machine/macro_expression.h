@@ -38,6 +38,12 @@ struct MacroReader {
     StopReason failure = StopReason::None;
     char detail[kStopDetailLength] = {};
     int depth = 0;  // brackets open
+    // What ROUND rounds to: a whole number in an expression; in a word of
+    // a Fanuc block, the least increment of its address (ROUND[#1] in X is
+    // 0.844 for 0.84375 mm). Where that increment is not known, the letter
+    // whose word ROUND is refused in.
+    double round_step = 1.0;
+    char round_refused = '\0';
 };
 
 // A variable as the text names it: by number or, on LinuxCNC, by name.

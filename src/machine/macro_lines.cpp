@@ -28,26 +28,6 @@ bool holds_named_parameter(const char* text, std::size_t length) {
     return false;
 }
 
-// Without --control: LinuxCNC's where the file holds an O-word or a named
-// parameter, else Fanuc's.
-MacroDialect guess_dialect(Simulator& sim) {
-    std::uint64_t back_offset = sim.reader.block_offset + sim.reader.pos;
-    long back_line = sim.reader.next_line_number;
-    MacroDialect dialect = MacroDialect::Fanuc;
-    if (!seek_program(sim.reader, 0, 1)) return dialect;
-    Block block;
-    while (dialect == MacroDialect::Fanuc && read_program_line(sim.reader, sim.scan)) {
-        if (holds_named_parameter(sim.scan.text, sim.scan.length)) dialect = MacroDialect::LinuxCnc;
-        if (std::memchr(sim.scan.text, 'o', sim.scan.length) == nullptr &&
-            std::memchr(sim.scan.text, 'O', sim.scan.length) == nullptr)
-            continue;
-        read_block(sim.scan.text, sim.scan.length, block);
-        if (block.unread == StopReason::OWord) dialect = MacroDialect::LinuxCnc;
-    }
-    seek_program(sim.reader, back_offset, back_line);
-    return dialect;
-}
-
 // Settles whose macros the program holds, and refuses the line where it
 // belongs to another control's. Fanuc's own are its statements (IF,
 // WHILE, GOTO, DO, END) and G65; LinuxCNC's its O-words and named
@@ -58,11 +38,11 @@ bool dialect_reads(Simulator& sim, bool fanuc_only, bool linuxcnc_only) {
     // another control's.
     bool grbl = sim.setup.control_named && sim.setup.control == Control::Grbl;
     if (m.dialect == MacroDialect::Unset && !grbl) {
-        if (sim.setup.control_named) {
-            m.dialect = sim.setup.control == Control::LinuxCnc ? MacroDialect::LinuxCnc : MacroDialect::Fanuc;
-        } else {
-            m.dialect = guess_dialect(sim);
-        }
+        // Without --control, the tools read a file that holds LinuxCNC's
+        // macros as --control linuxcnc reads it (macro_dialect.h): what is
+        // left unnamed reads Fanuc's.
+        bool linuxcnc = sim.setup.control_named && sim.setup.control == Control::LinuxCnc;
+        m.dialect = linuxcnc ? MacroDialect::LinuxCnc : MacroDialect::Fanuc;
         reset_variables(sim);
     }
     bool other = m.dialect == MacroDialect::Unset || (m.dialect == MacroDialect::Fanuc && linuxcnc_only) ||
@@ -300,6 +280,27 @@ bool holds_g65_text(const char* p, const char* end) {
     return false;
 }
 
+// What ROUND rounds to in the word letter. Fanuc and Haas round to the
+// least increment of the address where ROUND stands in a word, and to a
+// whole number in an assignment, IF or WHILE (Fanuc custom macro B,
+// "ROUND"; Haas mill operator's manual, macros, "ROUND"): 0.001 mm,
+// 0.0001 in or 0.001 degree in a length or an angle, 1 in a code or a
+// number. LinuxCNC's ROUND is always to a whole number. A G65 argument or
+// a feed, speed or other value of another increment is refused.
+void set_round_step(const Simulator& sim, MacroReader& r, char letter, bool fanuc, bool arguments) {
+    r.round_step = 1.0;
+    r.round_refused = '\0';
+    if (!fanuc) return;
+    if (arguments && letter != 'G' && letter != 'P' && letter != 'L' && letter != 'N') {
+        r.round_refused = letter;
+    } else if (rounded_to_increment(letter)) {
+        bool angle = letter == 'A' || letter == 'B' || letter == 'C';
+        r.round_step = !angle && sim.modal.units == Units::Inches ? 0.0001 : 0.001;
+    } else if (!written_whole(letter)) {
+        r.round_refused = letter;
+    }
+}
+
 // The words of a line, their expressions evaluated, into out; LinuxCNC's
 // assignments among them take effect once the line is read.
 bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
@@ -315,8 +316,12 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
             p = copy_printed_comment(sim, out, p, end);
         } else if (is_letter(c) && expression_word(p, end)) {
             r.p = p + 1;
+            set_round_step(sim, r, upper(c), fanuc, arguments);
             MacroValue value;
-            if (!read_operand(r, value)) return fails(sim, r);
+            bool read = read_operand(r, value);
+            r.round_step = 1.0;
+            r.round_refused = '\0';
+            if (!read) return fails(sim, r);
             // The blanks after the word stay between it and the next, or go
             // with it where its value is vacant.
             while (r.p > p + 1 && is_blank(r.p[-1])) --r.p;

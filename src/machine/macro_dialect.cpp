@@ -1,0 +1,108 @@
+#include "machine/macro_dialect.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "machine/block_words.h"
+#include "machine/program_reader.h"
+
+namespace ncabs::machine {
+
+namespace {
+
+void note_sign(DialectSign& sign, long line, const char* text) {
+    if (sign.line != 0) return;
+    sign.line = line;
+    std::snprintf(sign.text, sizeof sign.text, "%s", text);
+}
+
+// "#<" outside the line's comments: a LinuxCNC named parameter.
+const char* named_parameter(const char* text, std::size_t length) {
+    bool comment = false;
+    for (std::size_t i = 0; i + 1 < length; ++i) {
+        if (text[i] == '(') comment = true;
+        if (text[i] == ')') comment = false;
+        if (text[i] == ';' && !comment) return nullptr;
+        if (!comment && text[i] == '#' && text[i + 1] == '<') return text + i;
+    }
+    return nullptr;
+}
+
+bool holds_g65(const Block& block) {
+    for (int i = 0; i < block.count; ++i) {
+        long code = 0;
+        if (block.words[i].letter == 'G' && whole_number(block.words[i].number, code) && code == 65) return true;
+    }
+    return false;
+}
+
+struct Scan {
+    ProgramReader reader;
+    ProgramLine line;
+    Block block;
+};
+
+}  // namespace
+
+bool find_macro_dialects(std::FILE* file, ProgramDialects& found) {
+    found = ProgramDialects{};
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    auto scan = std::make_unique<Scan>();
+    attach_program(scan->reader, file);
+    while ((found.linuxcnc.line == 0 || found.fanuc.line == 0) && read_program_line(scan->reader, scan->line)) {
+        const ProgramLine& line = scan->line;
+        Block& block = scan->block;
+        read_block(line.text, line.length, block);
+        if (block.unread == StopReason::OWord) note_sign(found.linuxcnc, line.number, block.detail);
+        const char* named = named_parameter(line.text, line.length);
+        if (named != nullptr) {
+            const char* close = static_cast<const char*>(
+                std::memchr(named, '>', static_cast<std::size_t>(line.text + line.length - named)));
+            const char* end = close != nullptr ? close + 1 : line.text + line.length;
+            char text[kStopDetailLength];
+            shortened_text(named, end, text, kStopDetailLength - 4);
+            note_sign(found.linuxcnc, line.number, text);
+        }
+        bool keyword =
+            block.unread == StopReason::MacroStatement && is_letter(block.detail[0]) && is_letter(block.detail[1]);
+        if (keyword || (block.unread == StopReason::None && holds_g65(block)))
+            note_sign(found.fanuc, line.number, keyword ? block.detail : "G65");
+    }
+    bool failed = scan->reader.failed;
+    std::clearerr(file);
+    return std::fseek(file, 0, SEEK_SET) == 0 && !failed;
+}
+
+DialectVerdict settle_dialect(const char* name, const ProgramDialects& found, const char* other_name,
+                              const ProgramDialects* other, char* text, std::size_t capacity) {
+    text[0] = '\0';
+    const char* linuxcnc_file = name;
+    const DialectSign* linuxcnc = &found.linuxcnc;
+    if (linuxcnc->line == 0 && other != nullptr) {
+        linuxcnc_file = other_name;
+        linuxcnc = &other->linuxcnc;
+    }
+    const char* fanuc_file = name;
+    const DialectSign* fanuc = &found.fanuc;
+    if (fanuc->line == 0 && other != nullptr) {
+        fanuc_file = other_name;
+        fanuc = &other->fanuc;
+    }
+    if (linuxcnc->line == 0) return DialectVerdict::AsNamed;
+    if (fanuc->line != 0) {
+        std::snprintf(text, capacity,
+                      "%s:%ld: \"%s\" is LinuxCNC's O-word or named parameter, and %s:%ld: \"%s\" Fanuc's "
+                      "macro statement: no control reads both; name the control with --control",
+                      linuxcnc_file, linuxcnc->line, linuxcnc->text, fanuc_file, fanuc->line, fanuc->text);
+        return DialectVerdict::Both;
+    }
+    std::snprintf(text, capacity,
+                  "%s:%ld: note: \"%s\" is LinuxCNC's O-word or named parameter: the program is read as "
+                  "--control linuxcnc reads it, its numbers without a point in whole units",
+                  linuxcnc_file, linuxcnc->line, linuxcnc->text);
+    return DialectVerdict::LinuxCnc;
+}
+
+}  // namespace ncabs::machine

@@ -1,0 +1,40 @@
+// Whose macros a program holds, read before it runs: a program without
+// --control that holds LinuxCNC's O-words or named parameters is read whole
+// as LinuxCNC reads it (its numbers without a point in whole units too), and
+// one that holds both LinuxCNC's and Fanuc's macros is read by no control.
+#pragma once
+
+#include <cstdio>
+
+#include "machine/events.h"
+
+namespace ncabs::machine {
+
+// The first line of one control's macros, and what it holds there.
+struct DialectSign {
+    long line = 0;  // 0: none in the file
+    char text[kStopDetailLength] = {};
+};
+
+struct ProgramDialects {
+    DialectSign linuxcnc;  // an O-word (o100 sub, o<pocket> call) or a named parameter (#<depth>)
+    DialectSign fanuc;     // a statement (IF, WHILE, GOTO, DOm, ENDm) or G65
+};
+
+// Reads file from its beginning for the first sign of each, and leaves it
+// at its beginning. Returns false where a read failed.
+bool find_macro_dialects(std::FILE* file, ProgramDialects& found);
+
+enum class DialectVerdict : unsigned char {
+    AsNamed,   // no LinuxCNC macro: the control stays as named, or unnamed
+    LinuxCnc,  // read as --control linuxcnc reads it; text is the note that says so
+    Both,      // refused; text says where each kind stands
+};
+
+// Without --control, what the macros of a program (and of the one it is
+// compared with, where other is not null) settle, with the note or the
+// refusal written into text.
+DialectVerdict settle_dialect(const char* name, const ProgramDialects& found, const char* other_name,
+                              const ProgramDialects* other, char* text, std::size_t capacity);
+
+}  // namespace ncabs::machine

@@ -1,0 +1,91 @@
+// End to end: programs whose words a control reads by a rule of its own,
+// each expanded to the program the control runs and checked against it.
+// Every row is a program that was once proven wrong: the simulation met a
+// rule it did not know and went on as if it did.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_run.h"
+
+using namespace ncabs_test;
+
+namespace {
+
+struct Expansion {
+    const char* rule;
+    const char* control;  // "" for none
+    std::string program;
+    std::string expanded;  // the whole output
+    std::string note;      // a text the report holds, or ""
+};
+
+// Expands the row's program, compares the output byte for byte, and
+// checks the original against it.
+void expands_as_the_control_runs_it(const Expansion& r) {
+    TempDir dir;
+    dir.write("p.nc", r.program);
+    std::string control = r.control[0] != '\0' ? std::string("--control ") + r.control + " " : "";
+    ToolRun run = run_expand_tool(dir, control + "p.nc out.nc");
+    ASSERT_EQ(run.status, 0) << r.rule << "\n" << run.console;
+    EXPECT_EQ(dir.read("out.nc"), crlf(r.expanded)) << r.rule;
+    EXPECT_NE(run.console.find(r.note), std::string::npos) << r.rule << "\n" << run.console;
+    ToolRun check = run_check_tool(dir, control + "p.nc out.nc");
+    EXPECT_EQ(check.status, 0) << r.rule << "\n" << check.console;
+    EXPECT_NE(check.console.find("same toolpath: "), std::string::npos) << r.rule << "\n" << check.console;
+}
+
+// Checks the original against a plain program that moves otherwise.
+void differs_from(const Expansion& r, const std::string& wrong) {
+    TempDir dir;
+    dir.write("p.nc", r.program);
+    dir.write("wrong.nc", wrong);
+    std::string control = r.control[0] != '\0' ? std::string("--control ") + r.control + " " : "";
+    ToolRun check = run_check_tool(dir, control + "p.nc wrong.nc");
+    EXPECT_EQ(check.status, 1) << r.rule << "\n" << check.console;
+}
+
+}  // namespace
+
+TEST(ReadingRules, RoundInAWordRoundsToTheLeastIncrementOfItsAddress) {
+    // Fanuc custom macro B and Haas: ROUND in an address rounds to the
+    // address's least increment, in an assignment to a whole number.
+    const std::string program =
+        "G21 G17\nG92 X0 Y0 Z10.\n#101=27/32\nG91 G00 X[ROUND[#101]]\n#102=ROUND[#101]\n"
+        "Y#102\nM30\n";
+    const std::string expanded = "(EXPANDED BY NCABS-EXPAND)\nG21 G17\nG92 X0 Y0 Z10.\nG90 G00 X0.844\nY1.\nM30\n";
+    for (const char* control : {"fanuc", "haas"}) {
+        Expansion row{"ROUND in X", control, program, expanded, ""};
+        expands_as_the_control_runs_it(row);
+        differs_from(row, "G21 G17\nG92 X0 Y0 Z10.\nG90 G00 X1.\nY1.\nM30\n");
+    }
+}
+
+TEST(ReadingRules, AFileWithLinuxCncMacrosIsReadWholeAsLinuxCncReadsIt) {
+    // Without --control: X10 is 10 mm and the argument 30 mm, as in rs274.
+    Expansion row{
+        "O-words without --control", "",
+        "G0 X10 Y10 Z10\no<s> sub\n  G91 G1 X#1 F100\no<s> endsub\no<s> call [30]\nM2\n",
+        "(EXPANDED BY NCABS-EXPAND)\nG0 X10. Y10. Z10.\n(o<s> call [30] - CALL 1 OF 1)\nG90 G1 X40. F100\nM2\n",
+        "p.nc:2: note: \"o<s> sub\" is LinuxCNC's O-word or named parameter: the program is read as "
+        "--control linuxcnc reads it"};
+    expands_as_the_control_runs_it(row);
+    differs_from(row, "G0 X0.010 Y0.010 Z0.010\nG1 X30.010 F100\nM2\n");
+}
+
+TEST(ReadingRules, AFileWithBothControlsMacrosIsRefused) {
+    TempDir dir;
+    dir.write("p.nc", "G0 X1 Y1 Z1\no100 if [1]\nG1 X2 F100\no100 endif\n#1=3\nIF [#1 GT 2] GOTO 5\nN5 M30\n");
+    ToolRun run = run_expand_tool(dir, "p.nc out.nc");
+    EXPECT_EQ(run.status, 2) << run.console;
+    EXPECT_EQ(run.console,
+              "p.nc:2: \"o100 if\" is LinuxCNC's O-word or named parameter, and p.nc:6: \"IF [#1 GT 2] GOTO 5\" "
+              "Fanuc's macro statement: no control reads both; name the control with --control\n"
+              "ncabs-expand: out.nc was not written\n");
+    EXPECT_FALSE(dir.exists("out.nc"));
+    dir.write("plain.nc", "G0 X1 Y1 Z1\nG1 X2 F100\nM30\n");
+    ToolRun check = run_check_tool(dir, "p.nc plain.nc");
+    EXPECT_EQ(check.status, 2) << check.console;
+    EXPECT_NE(check.console.find("no control reads both"), std::string::npos) << check.console;
+}
