@@ -89,3 +89,88 @@ TEST(ReadingRules, AFileWithBothControlsMacrosIsRefused) {
     EXPECT_EQ(check.status, 2) << check.console;
     EXPECT_NE(check.console.find("no control reads both"), std::string::npos) << check.console;
 }
+
+TEST(ReadingRules, M73RestoresTheCallersModesAtTheReturnAndM72WhereItStands) {
+    // rs274 goes to X5 after the call: the subroutine's G91 (and G20, and
+    // F) end at its return. The expansion has no call levels: the modes
+    // are written where they are restored.
+    const std::string sub =
+        "G21 G17 G90\nG0 X0 Y0 Z5\no<step> sub\n  M73\n  G91 G0 X10\n  G1 Z-2 F100\n  G0 Z2\n"
+        "o<step> endsub\no<step> call\nX5\nM2\n";
+    Expansion row{"M73", "linuxcnc", sub,
+                  "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90\nG0 X0. Y0. Z5.\n(o<step> call - CALL 1 OF 1)\n"
+                  "  G90 G0 X10.\n  G1 Z3. F100\n  G0 Z5.\nG21 G17 G90 G98 G54 F0\nX5.\nM2\n",
+                  ""};
+    expands_as_the_control_runs_it(row);
+    differs_from(row, "G21 G17 G90\nG0 X0 Y0 Z5\nX10\nG1 Z3 F100\nG0 Z5\nX15\nM2\n");
+    // G20 inside: X5 after the return is 5 mm, not 5 in.
+    Expansion inches{"M73 and G20", "linuxcnc",
+                     "G21 G17 G90\nG0 X0 Y0 Z5\no<step> sub\n  M73\n  G20 G0 X1\no<step> endsub\no<step> call\nX5\n"
+                     "M2\n",
+                     "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90\nG0 X0. Y0. Z5.\n(o<step> call - CALL 1 OF 1)\n"
+                     "  G20 G0 X1.\nG21 G17 G90 G98 G54 F0\nX5.\nM2\n",
+                     ""};
+    expands_as_the_control_runs_it(inches);
+    differs_from(inches, "G21 G17 G90\nG0 X0 Y0 Z5\nG20 X1\nX5\nM2\n");
+    // M70 saves, M72 restores where it stands.
+    Expansion restore{"M70 and M72", "linuxcnc", "G21 G90 G0 X0 Y0 Z5\nM70\nG91 X1\nM72\nX5\nM2\n",
+                      "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G0 X0. Y0. Z5.\nG90 X1.\nG21 G17 G90 G98 G54 F0\nX5.\nM2\n",
+                      ""};
+    expands_as_the_control_runs_it(restore);
+    differs_from(restore, "G21 G90 G0 X0 Y0 Z5\nX1\nX6\nM2\n");
+}
+
+TEST(ReadingRules, WhatM72CannotRestoreIsRefused) {
+    struct Row {
+        const char* program;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"G21 G90 G0 X0 Y0 Z5\nM72\nM2\n",
+         "p.nc:2: not followed: M72 with no modes saved by M70 or M73 at its call level\n"},
+        {"G21 G90 G0 X0 Y0 Z5\nM70\nG91\nM72 X2\nM2\n",
+         "p.nc:4: not followed: M72 with other words, which LinuxCNC then loses: give M72 a line of its own\n"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        dir.write("p.nc", r.program);
+        ToolRun run = run_expand_tool(dir, "--control linuxcnc p.nc out.nc");
+        EXPECT_EQ(run.status, 2) << r.program;
+        EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1), r.said) << run.console;
+    }
+}
+
+TEST(ReadingRules, PCountsTheTurnsOfAnArcOnLinuxCncAndNoOtherControlReadsIt) {
+    const std::string arc = "G21 G17 G90\nG0 X0 Y0 Z5\nG1 Z-1 F100\nG2 X10 Y0 Z-3 I5 J0 P4\nM2\n";
+    Expansion row{"P turns", "linuxcnc", arc,
+                  "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90\nG0 X0. Y0. Z5.\nG1 Z-1. F100\nG2 X10. Y0. Z-3. I5. J0 P4\n"
+                  "M2\n",
+                  ""};
+    expands_as_the_control_runs_it(row);
+    TempDir dir;
+    dir.write("p.nc", arc);
+    dir.write("one.nc", "G21 G17 G90\nG0 X0 Y0 Z5\nG1 Z-1 F100\nG2 X10 Y0 Z-3 I5 J0\nM2\n");
+    ToolRun check = run_check_tool(dir, "--control linuxcnc p.nc one.nc");
+    EXPECT_EQ(check.status, 1) << check.console;
+    EXPECT_EQ(check.console.rfind("p.nc:4: arc differs: 3 full turns before its end in the original, 0 in one.nc:4", 0),
+              0u)
+        << check.console;
+    struct Refusal {
+        const char* options;
+        const char* said;
+    };
+    const Refusal refusals[] = {
+        {"--control fanuc ", "p.nc:4: not followed: P on G02 or G03, which no code of this block reads\n"},
+        {"", "p.nc:4: not followed: P on G02 or G03, an arc's turns under --control linuxcnc alone\n"},
+    };
+    for (const Refusal& r : refusals) {
+        ToolRun run = run_expand_tool(dir, std::string(r.options) + "p.nc out.nc");
+        EXPECT_EQ(run.status, 2) << run.console;
+        EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1), r.said) << run.console;
+    }
+    dir.write("half.nc", "G21 G17 G90\nG0 X0 Y0 Z5\nG2 X10 Y0 I5 J0 P1.5 F100\nM2\n");
+    ToolRun half = run_expand_tool(dir, "--control linuxcnc half.nc out.nc");
+    EXPECT_EQ(half.status, 2) << half.console;
+    EXPECT_EQ(half.console.substr(0, half.console.find('\n') + 1),
+              "half.nc:3: not followed: P1.5 on G02 or G03: LinuxCNC's turns are a whole number from 1\n");
+}

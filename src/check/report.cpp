@@ -131,6 +131,9 @@ void add_difference(Line& line, const Report& r, const Finding& f) {
                (a.clockwise != b.clockwise || a.plane != b.plane || a.full_circle != b.full_circle)) {
         add(line, "arc differs: %s in G%d in the original, %s in G%d in %s:%ld", arc_name(a), plane_number(a.plane),
             arc_name(b), plane_number(b.plane), r.converted_name, b.line);
+    } else if (a.kind == MotionKind::Arc && a.extra_turns != b.extra_turns) {
+        add(line, "arc differs: %ld full turn%s before its end in the original, %ld in %s:%ld", a.extra_turns,
+            a.extra_turns == 1 ? "" : "s", b.extra_turns, r.converted_name, b.line);
     } else if (a.kind == MotionKind::Hole && a.cycle != b.cycle) {
         add(line, "hole differs: G%d in the original, G%d in %s:%ld", g_number(a.cycle), g_number(b.cycle),
             r.converted_name, b.line);

@@ -129,6 +129,28 @@ void remember_position(Writer& w, const Simulator& a, const Simulator* b) {
     if (b != nullptr) w.before_b = b->machine[0].position;
 }
 
+// The modes that M72, or the return from a level where M73 saved them, set
+// again: the output has no call levels, so its control is told them. Its
+// distance mode is G90 but in an incremental run, which keeps the
+// original's.
+void write_restored_modes(Writer& w, const Simulator& a) {
+    const ModalState& m = a.restored;
+    bool incremental_words = w.run.open && incremental(m);
+    char text[96];
+    int n = std::snprintf(text, sizeof text, "G%d G%d G%d G%d G%d", m.units == Units::Inches ? 20 : 21,
+                          plane_number(m.plane), incremental_words ? 91 : 90,
+                          m.return_level == ReturnLevel::R ? 99 : 98, 54 + m.work);
+    // LinuxCNC restores the feed too, 0 where none was given before the
+    // modes were saved.
+    if (std::fabs(m.feed) < 1e9) {
+        // F with up to four decimals, its trailing zeros left out.
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " F%.4f", m.feed);
+        while (text[n - 1] == '0') text[--n] = '\0';
+        if (text[n - 1] == '.') text[--n] = '\0';
+    }
+    write_text(w, a, text);
+}
+
 void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     // A block that stopped the run is not written: the Stop event follows.
     if (a.state == RunState::Stopped) return;
@@ -320,7 +342,10 @@ void write_event(Writer& w, const Simulator& a, const Simulator* b, const Motion
             if (other != nullptr) w.before_b = other->end[0];
             return;
         case MotionKind::Block:
+            if (a.modes_restored && a.restored_before_words && a.state != RunState::Stopped) write_restored_modes(w, a);
             on_block(w, a, b);
+            if (a.modes_restored && !a.restored_before_words && a.state != RunState::Stopped)
+                write_restored_modes(w, a);
             remember_position(w, a, b);
             w.modes_before = a.modal;
             return;

@@ -190,6 +190,11 @@ void base_edits(Writer& w, const Simulator& a) {
             case 'M':
                 if (whole_number(word.number, code) && (code == 98 || code == 97 || code == 99))
                     edit.fate = WordFate::Drop;
+                // The modes M70 to M73 save and restore are written out
+                // where they are restored: the expansion has no call
+                // levels to save them at.
+                if (a.rules->saves_modes && whole_number(word.number, code) && code >= 70 && code <= 73)
+                    edit.fate = WordFate::Drop;
                 break;
             case 'P':
             case 'L':

@@ -81,6 +81,47 @@ bool meets_program_number(Simulator& sim, const Command& command) {
 
 // --- Modes ----------------------------------------------------------------
 
+// LinuxCNC's M70 to M73, which rs274ngc runs with the M codes of the
+// spindle's group, before the block's G codes: M70 saves the modes at
+// this call level, M73 too and marks them for restoring at its return, M71
+// forgets them, M72 restores them ("Cannot restore context from invalid
+// stack frame - missing M70/M73?" where none are saved). Returns false
+// where the run stopped.
+bool save_or_restore_modes(Simulator& sim, const Command& command) {
+    if (!sim.rules->saves_modes) return true;
+    SavedModes& saved = sim.saved_modes[sim.depth];
+    for (int i = 0; i < command.m_count; ++i) {
+        long code = command.m[i];
+        if (code == 70 || code == 73) {
+            saved.valid = true;
+            saved.modal = sim.modal;
+            // At the top level M73 saves, with nothing to return to.
+            saved.restore_on_return = code == 73 && sim.depth > 0;
+        } else if (code == 71) {
+            saved.valid = false;
+        } else if (code == 72) {
+            // rs274ngc restores the modes by running blocks of its own, and
+            // the words of the block that holds M72 are lost in it (rs274
+            // of LinuxCNC 2.9 moves nothing for M72 X2).
+            for (int k = 0; k < sim.block.count; ++k) {
+                if (sim.block.words[k].letter == 'N' || (sim.block.words[k].letter == 'M' && command.m_count == 1))
+                    continue;
+                stop_simulation(sim, StopReason::NotFollowed,
+                                "M72 with other words, which LinuxCNC then loses: give M72 a line of its own");
+                return false;
+            }
+            if (!saved.valid) {
+                stop_simulation(sim, StopReason::NotFollowed,
+                                "M72 with no modes saved by M70 or M73 at its call level");
+                return false;
+            }
+            restore_modes(sim, saved);
+            sim.restored_before_words = true;
+        }
+    }
+    return true;
+}
+
 void set_units(Simulator& sim, const Command& command) {
     GCode code = command.in(ModalGroup::Units);
     if (code == GCode::None) return;
@@ -241,7 +282,39 @@ bool end_on_circle(Simulator& sim, double start1, double start2, double end1, do
     return false;
 }
 
+// Whether a code of the block other than its arc reads its P: a call or a
+// return, G64's tolerance, a look-ahead mode's switch.
+bool p_read_beside_arc(const Command& command) {
+    for (int i = 0; i < command.m_count; ++i)
+        if (command.m[i] == 97 || command.m[i] == 98 || command.m[i] == 99) return true;
+    return command.in(ModalGroup::PathMode) == GCode::G64 || command.in(ModalGroup::Preview) != GCode::None;
+}
+
+// The whole turns an arc makes before its own sweep: LinuxCNC's P on G2
+// and G3 counts its turns, 1 or more (rs274ngc, interp_check.cc); the
+// other controls read no P there. Returns -1 where the run stopped.
+long extra_turns_of(Simulator& sim, const Command& command) {
+    if (!command.has('P') || p_read_beside_arc(command)) return 0;
+    if (!sim.rules->arc_turns || sim.readers != control_bit(sim.setup.control)) {
+        stop_simulation(sim, StopReason::NotFollowed,
+                        sim.setup.control_named ? "P on G02 or G03, which no code of this block reads"
+                                                : "P on G02 or G03, an arc's turns under --control linuxcnc alone");
+        return -1;
+    }
+    double p = number_value(command.of('P'), 1.0);
+    double turns = std::round(p);
+    if (std::fabs(turns - p) > 0.001 || turns < 1.0 || turns > 1e6) {
+        char text[2 * kStopDetailLength];
+        std::snprintf(text, sizeof text, "P%g on G02 or G03: LinuxCNC's turns are a whole number from 1", p);
+        stop_simulation(sim, StopReason::NotFollowed, text);
+        return -1;
+    }
+    return static_cast<long>(turns) - 1;
+}
+
 void move_arc(Simulator& sim, const Command& command, const Point target[kDataSets]) {
+    long extra_turns = extra_turns_of(sim, command);
+    if (extra_turns < 0) return;
     PlaneAxes axes = plane_axes(sim.modal.plane);
     bool clockwise = sim.modal.motion == GCode::G02;
     bool by_radius = command.has('R');
@@ -291,6 +364,7 @@ void move_arc(Simulator& sim, const Command& command, const Point target[kDataSe
     motion.plane = sim.modal.plane;
     motion.clockwise = clockwise;
     motion.full_circle = full_circle;
+    motion.extra_turns = extra_turns;
     motion.by_radius = by_radius;
     motion.radius = radius;
     for (int set = 0; set < kDataSets; ++set) {
@@ -676,6 +750,10 @@ void execute_block(Simulator& sim) {
     if ((command.letters & kUnfollowedAxisBits) != 0 && non_modal != GCode::G04) {
         stop_simulation(sim, StopReason::UnfollowedAxis);
         return;
+    }
+    if (!save_or_restore_modes(sim, command)) return;
+    if (command.has('F')) {
+        sim.modal.feed = number_value(command.of('F'), 1.0);
     }
     set_units(sim, command);
     note_mode_line(sim, command);

@@ -160,7 +160,8 @@ bool same_motion(const Motion& a, const Motion& b, double tolerance, double shif
                  CompareResult* result = nullptr) {
     bool same = a.kind == b.kind;
     if (a.kind == MotionKind::Arc && b.kind == MotionKind::Arc)
-        same = same && a.plane == b.plane && a.clockwise == b.clockwise && a.full_circle == b.full_circle;
+        same = same && a.plane == b.plane && a.clockwise == b.clockwise && a.full_circle == b.full_circle &&
+               a.extra_turns == b.extra_turns;
     if (a.kind == MotionKind::Hole && b.kind == MotionKind::Hole) same = same && a.cycle == b.cycle;
     // A centre found from R and two rounded end points may move further
     // than the points did; the same R, direction and end points make the

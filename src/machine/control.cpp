@@ -25,6 +25,8 @@ constexpr ControlRules kRules[kControls] = {
      .label_calls = true,
      .subprograms = true,
      .canned_cycles = true,
+     .arc_turns = false,
+     .saves_modes = false,
      .dwell_p = DwellP::MillisecondsWithoutPoint,
      .g53_in_g91 = MachineMoveInG91::Refused,
      .arc_slack_mm = 0.020,
@@ -46,6 +48,8 @@ constexpr ControlRules kRules[kControls] = {
      .label_calls = true,
      .subprograms = true,
      .canned_cycles = true,
+     .arc_turns = false,
+     .saves_modes = false,
      .dwell_p = DwellP::MillisecondsWithoutPoint,
      .g53_in_g91 = MachineMoveInG91::Absolute,
      .arc_slack_mm = 0.020,
@@ -53,7 +57,11 @@ constexpr ControlRules kRules[kControls] = {
      .arc_slack_share = 0.0,
      .arc_slack_most = 1.0},
     // LinuxCNC: whole units; L counts holes, "Cannot do zero repeats of
-    // cycle", K refused; M98 P is the program number; G04 P in seconds;
+    // cycle", K refused; M98 P is the program number; P on G2 and G3 the
+    // number of turns, a whole number of 1 or more (interp_check.cc:
+    // "P value should be 1 or greater with G2 or G3"); M70 to M73 save and
+    // restore the modes (interp_convert.cc, convert_m and restore_settings);
+    // G04 P in seconds;
     // "Cannot use g53 incremental"; rs274ngc's radius check: the radii may
     // differ by CENTER_ARC_RADIUS_TOLERANCE (in the program's unit), or by
     // up to 100 times it within 0.1 % of the radius.
@@ -67,6 +75,8 @@ constexpr ControlRules kRules[kControls] = {
      .label_calls = false,
      .subprograms = true,
      .canned_cycles = true,
+     .arc_turns = true,
+     .saves_modes = true,
      .dwell_p = DwellP::Seconds,
      .g53_in_g91 = MachineMoveInG91::Refused,
      .arc_slack_mm = 0.0282843,
@@ -86,6 +96,8 @@ constexpr ControlRules kRules[kControls] = {
      .label_calls = false,
      .subprograms = false,
      .canned_cycles = false,
+     .arc_turns = false,
+     .saves_modes = false,
      .dwell_p = DwellP::Seconds,
      .g53_in_g91 = MachineMoveInG91::Absolute,
      .arc_slack_mm = 0.005,

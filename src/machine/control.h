@@ -47,6 +47,8 @@ struct ControlRules {
     bool label_calls;    // M97 P calls the block of this program with that N
     bool subprograms;    // M98 and M99
     bool canned_cycles;  // G73 to G89
+    bool arc_turns;      // P on G02 and G03 counts the arc's turns
+    bool saves_modes;    // M70 saves the modes, M71 forgets them, M72 restores them, M73 restores them at the return
     DwellP dwell_p;
     MachineMoveInG91 g53_in_g91;
     // An arc by I, J, K whose end lies off its circle: the difference of

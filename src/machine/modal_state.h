@@ -36,6 +36,9 @@ struct ModalState {
     ReturnLevel return_level = ReturnLevel::Initial;
     int work = 0;  // 14: G54 to G59 as 0 to 5
     CycleState cycle;
+    // The feed rate last given, as the F word holds it (0 before any): no
+    // path depends on it, but the modes LinuxCNC restores include it.
+    double feed = 0.0;
 };
 
 inline bool incremental(const ModalState& modal) {

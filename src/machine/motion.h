@@ -114,6 +114,7 @@ struct Motion {
     Plane plane = Plane::XY;
     bool clockwise = false;
     bool full_circle = false;
+    long extra_turns = 0;              // whole turns before the arc's own sweep (LinuxCNC's P on G2 and G3, less one)
     bool by_radius = false;            // given by R, not by I, J, K
     double radius = 0.0;               // R as written, in millimetres
     double centre[kDataSets][2] = {};  // the centre on the plane's two axes

@@ -85,6 +85,7 @@ void enter_program(Simulator& sim, std::uint64_t offset, long line, long repeats
         return;
     }
     CallFrame& frame = sim.frames[sim.depth++];
+    sim.saved_modes[sim.depth] = SavedModes{};
     frame.return_offset = sim.reader.block_offset + sim.reader.pos;
     frame.return_line = sim.reader.next_line_number;
     frame.start_offset = offset;
@@ -131,6 +132,7 @@ void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& se
     sim.rules = &control_rules(setup.control);
     sim.readers = setup.control_named ? control_bit(setup.control) : kAllControls;
     start_macros(sim);
+    sim.saved_modes[0] = SavedModes{};
     attach_program(sim.reader, file);
     for (int set = 0; set < kDataSets; ++set) {
         MachineState& m = sim.machine[set];
@@ -170,6 +172,7 @@ Motion& new_motion(Simulator& sim, MotionKind kind) {
     motion.plane = Plane::XY;
     motion.clockwise = false;
     motion.full_circle = false;
+    motion.extra_turns = 0;
     motion.by_radius = false;
     motion.radius = 0.0;
     motion.cycle = GCode::None;
@@ -336,9 +339,27 @@ void return_from_program(Simulator& sim) {
     }
     if (frame.macro_call) leave_macro_level(sim);
     --sim.depth;
+    const SavedModes& saved = sim.saved_modes[sim.depth + 1];
+    if (saved.valid && saved.restore_on_return) restore_modes(sim, saved);
     drop_loops_below(sim, sim.depth);
     if (!seek_program(sim.reader, frame.return_offset, frame.return_line))
         stop_simulation(sim, StopReason::CannotReadBack);
+}
+
+void restore_modes(Simulator& sim, const SavedModes& saved) {
+    ModalState& modal = sim.modal;
+    modal.units = saved.modal.units;
+    modal.plane = saved.modal.plane;
+    modal.distance = saved.modal.distance;
+    modal.return_level = saved.modal.return_level;
+    modal.feed = saved.modal.feed;
+    if (modal.work != saved.modal.work) {
+        modal.work = saved.modal.work;
+        update_origin(sim);
+    }
+    sim.modes_restored = true;
+    sim.restored_before_words = false;
+    sim.restored = sim.modal;
 }
 
 void without_point_note(const Simulator& sim, char* out, std::size_t capacity) {
@@ -454,6 +475,7 @@ bool next_motion(Simulator& sim, Motion& motion) {
             return true;
         }
         sim.block_causes = 0;
+        sim.modes_restored = false;
         sim.block_depth = sim.depth;
         sim.macro_line = false;
         read_block(sim.line.text, sim.line.length, sim.block);

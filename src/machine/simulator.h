@@ -156,6 +156,16 @@ struct HoleJob {
     long line = 0;
 };
 
+// The modes LinuxCNC's M70 or M73 saved at one call level: its units,
+// plane, distance mode, return level and work coordinates (restore_settings
+// of rs274ngc also restores F and S, which no path depends on, and never
+// the motion mode).
+struct SavedModes {
+    bool valid = false;              // M70 or M73 saved them, and no M71 forgot them
+    bool restore_on_return = false;  // M73: the return from this level restores them
+    ModalState modal;
+};
+
 // Events of the block under way beyond the first, which goes straight to
 // the caller: at most one cause of each kind, a few motions and a stop.
 inline constexpr int kQueuedEvents = kCauseKinds + 8;
@@ -187,6 +197,13 @@ struct Simulator {
 
     CallFrame frames[kMaxCallDepth];
     int depth = 0;
+    SavedModes saved_modes[kMaxCallDepth + 1];  // by call level
+    // M72 or the return from where M73 saved them set the modes in the block
+    // under way: the modes it set, and whether before the block's own words
+    // (M72) or after them (a return).
+    bool modes_restored = false;
+    bool restored_before_words = false;
+    ModalState restored;
     ProgramIndex index;
     MacroState macro;
 
@@ -332,6 +349,10 @@ void call_label(Simulator& sim, long label, long repeats);
 
 // Returns from a subprogram (M99).
 void return_from_program(Simulator& sim);
+
+// Sets the modes saved at a call level (LinuxCNC's M72, and the return from
+// a level where M73 saved them).
+void restore_modes(Simulator& sim, const SavedModes& saved);
 
 // Ends the program (M02, M30, the next O number, the closing %, the end
 // of the file).

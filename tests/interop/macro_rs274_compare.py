@@ -16,8 +16,10 @@ called with arguments into #1 to #30, some returning a value read back
 through #<_value>; while, do-while and repeat loops, break out of a while;
 if, elseif and else; numbered and named parameters, local (#<depth>) and
 global (#<_gap>, #100); expressions with every operator and function, **
-and EXISTS among them; all of it mixed with G91 and G90 moves, arcs and
-canned cycles whose words are expressions.
+and EXISTS among them; all of it mixed with G91 and G90 moves, arcs (with
+P turns) and canned cycles whose words are expressions; subroutines that
+save their caller's modes with M73 and change them, and M70 ... M72 around
+a change of modes.
 
 --dialect fanuc: each program is generated twice from one description,
 once in Fanuc's custom macro syntax and once as LinuxCNC O-words, which
@@ -161,10 +163,12 @@ class Twin:
             radius = self.word("ABS[%s] + 1" % self.expression(known), True)
             whole = rng.random() < 0.4
             code = rng.choice(["G02", "G03"])
+            # LinuxCNC's P counts the turns of an arc, a helix here.
+            turns = "" if self.twin or rng.random() < 0.6 else " Z-0.5 P%d" % rng.randint(1, 3)
             if whole:
-                self.both("G91 %s X0 Y0 I%s J0 F200" % (code, radius))
+                self.both("G91 %s X0 Y0 I%s J0%s F200" % (code, radius, turns))
             else:
-                self.both("G91 %s X[2 * %s] Y0 I%s J0 F200" % (code, radius, radius))
+                self.both("G91 %s X[2 * %s] Y0 I%s J0%s F200" % (code, radius, radius, turns))
         elif kind < 0.85:
             # A canned cycle at a computed place, from a clearance plane.
             x = self.word(self.expression(known), False)
@@ -204,9 +208,15 @@ class Twin:
                 self.branch(known, depth)
             elif r < 0.92 and self.callables:
                 self.call(known)
-            elif not self.twin and r < 0.96:
+            elif not self.twin and r < 0.94:
                 self.both("#101 = [%s]" % self.expression(known))
                 self.both("G90 G01 X[#101] F200")
+            elif not self.twin and r < 0.96:
+                # The modes saved by M70 and set again by M72, on a line alone.
+                self.lc.append("M70")
+                self.lc.append(self.mode_change())
+                self.moves(known)
+                self.lc.append("M72")
             else:
                 self.moves(known)
         return known
@@ -292,11 +302,20 @@ class Twin:
         if returns and not self.twin:
             self.lc.append("G90 G01 Y[#<_value>] F120")
 
+    def mode_change(self):
+        """A line that changes modes M70 to M73 save: the unit, the
+        distance mode, the return level, the work coordinates, the feed."""
+        return self.rng.choice(["G20", "G91", "G99 G55", "G20 G91 F40", "G55 F75"])
+
     def subroutine(self, name, fanuc_number, returns):
         """A subroutine of three arguments; its moves read them."""
         saved_lc, saved_fanuc = self.lc, self.fanuc
         self.lc, self.fanuc = [], []
         self.callables = []
+        if not self.twin and self.rng.random() < 0.4:
+            # M73: the modes it changes are set again at its return.
+            self.lc.append("M73")
+            self.lc.append(self.mode_change())
         self.block(["#1", "#2", "#3"], 1, self.rng.randint(2, 4))
         self.both("#100 = [#100 + 1]")
         body_lc, body_fanuc = self.lc, self.fanuc
