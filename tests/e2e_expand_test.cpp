@@ -555,6 +555,10 @@ TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
         {"a cycle block that moves first takes the start in the unit it selects: its G20 goes on the first move",
          "G91 G20 G81 X1. R-0.2 Z-0.3 F8.\nG80\nM30\n", "--flat --start 0,0,2.",
          "(START X0. Y0. Z2. FROM --start)\nG00 X1. G20 F8.\nG00 Z1.8000\nG01 Z1.5000\nG00 Z2.\nM30\n"},
+        {"a K0 block drills nothing and moves nothing: the start is taken at the first move, after a G52 between "
+         "them, and the initial level is the start's Z (found by fuzz_macro: the proof called this a fault)",
+         "G81 Z-12. K0\nG52 Z-12.\nY80.\nM30\n", "--flat --start 0.,0.,50.",
+         "G52 Z-12.\n(START X0. Y0. Z50. FROM --start)\nG00 Y80.\nG01 Z-12.\nG00 Z50.\nM30\n"},
         {"in a run each move says its distance mode, and the block's own G90. goes",
          "G92 X0 Y0 Z10.\nG91 G00 C90.\nG81 G90. X10. R2. Z-3. F80\nG80\nM30\n", "--flat",
          "G92 X0 Y0 Z10.\nG91 (INCREMENTAL: C DEPENDS ON THE MACHINE'S OWN POSITION AT THE START)\nG91 G00 C90.\n"

@@ -143,8 +143,20 @@ void note_mode_line(Simulator& sim, const Command& command) {
     if (g92 && !(command.has('X') && command.has('Y') && command.has('Z'))) note_cause(sim, Cause::G92MissingAxis);
 }
 
+// Whether the block is a canned cycle block that drills no hole (K0, L0):
+// it keeps the cycle's data, and the Z where it stands as the initial
+// level, but moves nothing.
+bool drills_nothing(const Simulator& sim, const Command& command) {
+    if (!is_cycle(command.in(ModalGroup::Cycle)) && sim.modal.cycle.code == GCode::None) return false;
+    char letter = command.has('K') && sim.rules->repeat_k ? 'K' : command.has('L') && sim.rules->repeat_l ? 'L' : 0;
+    long repeats = -1;
+    return letter != 0 && whole_number(command.of(letter), repeats) && repeats == 0;
+}
+
 // Whether the block moves the tool (or dwells: a motion too) or reads
-// where it stands.
+// where it stands. A cycle block that drills nothing reads only the Z
+// where the tool stands, which is the start's until a block moves it: the
+// start is taken later, and that Z with it.
 bool reads_position(const Simulator& sim, const Command& command, GCode non_modal) {
     switch (non_modal) {
         case GCode::G04:
@@ -162,6 +174,7 @@ bool reads_position(const Simulator& sim, const Command& command, GCode non_moda
         default:
             return false;  // a local offset, an offset setting
     }
+    if (drills_nothing(sim, command)) return false;
     if (has_axis_words(command) || is_cycle(command.in(ModalGroup::Cycle))) return true;
     return sim.modal.cycle.code != GCode::None && command.has('R');  // a hole where the tool is
 }
@@ -184,6 +197,11 @@ void take_start(Simulator& sim, const Command& command, GCode non_modal) {
     double scale = unit_scale(sim.modal);
     for (int set = 0; set < kDataSets; ++set)
         for (int a = 0; a < 3; ++a) sim.machine[set].position.v[a] = sim.origin[set].v[a] + start.xyz[a] * scale;
+    // A cycle block that drilled nothing before took the Z where the tool
+    // stood, which was the start's.
+    if (sim.modal.cycle.initial_level_set)
+        for (int set = 0; set < kDataSets; ++set)
+            sim.modal.cycle.initial_level[set] = sim.machine[set].position.v[AxisZ];
     // A G92 that names X, Y and Z sets the position whatever the start.
     bool g92_sets_all = non_modal == GCode::G92 && command.has('X') && command.has('Y') && command.has('Z');
     sim.start_applied = !g92_sets_all;
