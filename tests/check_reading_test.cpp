@@ -236,7 +236,7 @@ TEST(CheckSimulation, StopsWhereItCannotFollowAndNeverRunsWithoutEnd) {
         {"a code no control here has", start + "G113\n", "G113, a G code the simulation does not know", 2},
         {"a G word that is no code", start + "G1.25\n", "G1.25, a G code the simulation does not know", 2},
         {"a U axis", start + "G01 U5. F100\n", "a U, V or W axis, which the simulation does not follow", 2},
-        {"G53 in G91", start + "G91 G53 Z0\n", "G53 in G91", 2},
+        {"G53 in G91", start + "G91 G53 Z0\n", "G53 in G91, machine positions under --control haas or grbl", 2},
         {"a cycle outside G17", start + "G18 G81 X1. R2. Z-1.\n", "a canned cycle outside G17", 2},
         {"a cycle without depth", start + "G81 X1. R2.\n", "a canned cycle without a Z depth", 2},
         {"a repeat that is no whole number", start + "G81 X1. R2. Z-1. K0.003\n",

@@ -336,8 +336,8 @@ TEST(ExpandInterface, OutputAppearsOnlyOnceProvenAndAnExistingOneIsKeptOtherwise
         std::string said;
     };
     const Row rows[] = {
-        {"a construct not followed", kStart + "G91 G01 X1. F100\n#3000=1 (TOOL BROKEN)\nM30\n", "", 2,
-         "p.nc:3: not followed: #3000, a variable that a program cannot set"},
+        {"a macro alarm", kStart + "G91 G01 X1. F100\n#3000=1 (TOOL BROKEN)\nM30\n", "", 2,
+         "p.nc:3: not followed: macro alarm 3001 (TOOL BROKEN): the control stops here"},
         {"a start needed", "G91 G00 X10.\nM30\n", "", 2, "give it with --start X,Y,Z"},
         {"more blocks than allowed, by a call", kStart + "M98 P1 L50\nM30\nO1\nG91 G01 X1. F100\nM99\n",
          "--max-blocks 20", 2,

@@ -174,3 +174,123 @@ TEST(ReadingRules, PCountsTheTurnsOfAnArcOnLinuxCncAndNoOtherControlReadsIt) {
     EXPECT_EQ(half.console.substr(0, half.console.find('\n') + 1),
               "half.nc:3: not followed: P1.5 on G02 or G03: LinuxCNC's turns are a whole number from 1\n");
 }
+
+TEST(ReadingRules, AFanucMacroCheckingItsArgumentsAsAShopWritesIt) {
+    // A hole macro that stops with macro alarm 3001 without its radius,
+    // called by variables (D#1, H#30), in a loop: the argument check's
+    // comment is left out where it does not run, and the call is noted
+    // with its count.
+    const std::string program =
+        "%\nO0001\nG21 G17 G40 G80 G90\nG54 G00 X0. Y0. Z50.\n#1 = 5.\n#30 = 2.\n#5 = 0\nWHILE [#5 LT 3] DO1\n"
+        "G65 P9300 D#1 H#30 R[#5 + 1.]\n#5 = #5 + 1\nEND1\nM30\nO9300\n"
+        "IF [#18 EQ #0] THEN #3000 = 1 (RADIUS R MISSING)\nG91 G01 X#7 Y#11 F100\nX#18\nM99\n%\n";
+    const std::string expanded =
+        "%\nO0001\n(EXPANDED BY NCABS-EXPAND)\nG21 G17 G40 G80 G90\nG54 G00 X0. Y0. Z50.\n"
+        "(G65 P9300 D#1 H#30 R[#5 + 1.] - CALL 1 OF 1)\nG90 G01 X5. Y2. F100\nX6.\n"
+        "(G65 P9300 D#1 H#30 R[#5 + 1.] - CALL 1 OF 1)\nG90 G01 X11. Y4. F100\nX13.\n"
+        "(G65 P9300 D#1 H#30 R[#5 + 1.] - CALL 1 OF 1)\nG90 G01 X18. Y6. F100\nX21.\nM30\n%\n";
+    Expansion row{"G65 by variables", "fanuc", program, expanded,
+                  "p.nc:9: note: G65 P9300 D#1 H#30 R[#5 + 1.] is written out: 1 call, each as the blocks it runs "
+                  "(3 times)"};
+    expands_as_the_control_runs_it(row);
+    // Without R the control stops with the alarm and its text.
+    std::string missing = program;
+    missing.replace(missing.find(" R[#5 + 1.]"), 11, "");
+    TempDir dir;
+    dir.write("p.nc", missing);
+    ToolRun run = run_expand_tool(dir, "--control fanuc p.nc out.nc");
+    EXPECT_EQ(run.status, 2) << run.console;
+    EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1),
+              "p.nc:14: not followed: macro alarm 3001 (RADIUS R MISSING): the control stops here\n");
+    ToolRun check = run_check_tool(dir, "--control fanuc p.nc p.nc");
+    EXPECT_EQ(check.status, 2) << check.console;
+    EXPECT_NE(check.console.find("macro alarm 3001 (RADIUS R MISSING)"), std::string::npos) << check.console;
+}
+
+TEST(ReadingRules, WhereTheToolStandsIsReadFromTheStartOrRefusedForWantOfIt) {
+    // #5001 read before any move is the start's X: known with --start.
+    const std::string before_moves = "G21 G90\n#1 = #5001\nG0 X[#1 + 1.] Y0 Z10.\nM30\n";
+    TempDir dir;
+    dir.write("p.nc", before_moves);
+    ToolRun given = run_expand_tool(dir, "--control fanuc --start 1.,2.,3. p.nc out.nc");
+    EXPECT_EQ(given.status, 0) << given.console;
+    EXPECT_EQ(dir.read("out.nc"),
+              crlf("(EXPANDED BY NCABS-EXPAND)\nG21 G90\n(START X1. Y2. Z3. FROM --start)\nG0 X2. Y0. Z10.\nM30\n"));
+    // Without it both tools say what to give. A dwell first took the
+    // start, and X1. was proven whatever the start.
+    struct Row {
+        const char* program;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"G21 G90\n#1 = #5001\nG0 X[#1 + 1.] Y0 Z10.\nM30\n",
+         "p.nc:3: the values of this line depend on where the tool stands at the start; give the start with "
+         "--start X,Y,Z\n"},
+        {"G21 G04 P1\n#1 = #5001\nG90 G0 X[#1 + 1.] Y0 Z10.\nM30\n",
+         "p.nc:3: the values of this line depend on where the tool stands at the start; give the start with "
+         "--start X,Y,Z\n"},
+    };
+    for (const Row& r : rows) {
+        dir.write("p.nc", r.program);
+        ToolRun run = run_expand_tool(dir, "--control fanuc p.nc refused.nc");
+        EXPECT_EQ(run.status, 2) << run.console;
+        EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1), r.said);
+        EXPECT_FALSE(dir.exists("refused.nc"));
+    }
+    dir.write("p.nc", before_moves);
+    dir.write("plain.nc", "G21 G90\nG0 X1. Y0 Z10.\nM30\n");
+    ToolRun check = run_check_tool(dir, "--control fanuc p.nc plain.nc");
+    EXPECT_EQ(check.status, 2) << check.console;
+    EXPECT_NE(check.console.find("#5001 (the X position) here depends on where the tool stands at the start"),
+              std::string::npos)
+        << check.console;
+    EXPECT_NE(check.console.find("--start X,Y,Z"), std::string::npos) << check.console;
+}
+
+TEST(ReadingRules, ReportsNameWhatTheyMean) {
+    struct Row {
+        const char* what;
+        const char* tool;  // "expand" or "check"
+        const char* options;
+        std::string program;
+        std::string other;  // the second program of a check
+        int status;
+        std::string said;
+    };
+    const Row rows[] = {
+        {"a refusal quotes the word it cannot read, not the first word with an expression", "expand", "--control fanuc",
+         "G21 G90 G0 X0 Y0 Z10.\nG65 P9202 I0 J#4 A#1 Z0#26 F#9\nM30\n", "", 2,
+         "p.nc:2: not followed: a macro statement, \"Z0#26 F#9\"\n"},
+        {"a Haas program read without --control is told which control reads G53 in G91", "expand", "",
+         "G21 G90 G0 X0 Y0 Z10.\nG91 G53 Z0.\nM30\n", "", 2,
+         "p.nc:2: not followed: G53 in G91, machine positions under --control haas or grbl\n"},
+        {"a value that rounds to 0 has no sign", "check", "--control fanuc", "G21 G90 G0 X-0.0004 Y0 Z0\nM30\n",
+         "G21 G90 G0 X0.0009 Y0 Z0\nM30\n", 1,
+         "p.nc:1: position differs: X 0.000 in the original, 0.001 in other.nc:1 (by 0.001)\n"},
+        {"a run into a subroutine above it in the file is not a range printed backwards", "expand",
+         "--control linuxcnc",
+         "G21 G90 G0 X0 Y0 Z10\no100 sub\n  G91 G1 X1 F100\n  X1\no100 endsub\nG28 X0\nG91 G1 X1 F100\n"
+         "o100 call\nG90 G0 X0 Y0 Z10\nM2\n",
+         "", 0,
+         "p.nc:7: note: X depends on the reference point after G28 at line 6; 3 blocks from line 7 on stay "
+         "incremental (G91), the last at line 4\n"},
+        {"ncabs's conversion of a program in whole units is told why it differs", "check", "--control linuxcnc",
+         "G92 X0 Y0 Z0\nG91 G1 X10 Y5 F100\nM30\n", "G92 X0 Y0 Z0\nG90 G1 X0.010 Y0.005 F100\nM30\n", 1,
+         "p.nc:2: note: G91 G1 X10 Y5 F100 has a number without a decimal point, which the control reads in whole "
+         "units (X10 is 10 mm); ncabs read it in Fanuc's least increments"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        dir.write("p.nc", r.program);
+        std::string options = std::string(r.options) + (r.options[0] != '\0' ? " " : "");
+        ToolRun run;
+        if (std::string(r.tool) == "check") {
+            dir.write("other.nc", r.other);
+            run = run_check_tool(dir, options + "p.nc other.nc");
+        } else {
+            run = run_expand_tool(dir, options + "p.nc out.nc");
+        }
+        EXPECT_EQ(run.status, r.status) << r.what << "\n" << run.console;
+        EXPECT_NE(run.console.find(r.said), std::string::npos) << r.what << "\n" << run.console;
+    }
+}

@@ -277,7 +277,7 @@ TEST(MacroFlow, WhatCannotBeFollowedStopsAtItsLine) {
          "A, a G65 argument without a decimal point, whose unit the control's parameters decide; write it with a point",
          2},
         {Control::Fanuc, true, "#1 = [1 +\n", "the end of the line, which the control cannot read as an expression", 2},
-        {Control::Fanuc, true, "G01 X1. #1 = 2.\n", "a macro statement, #1 = 2.", 2},
+        {Control::Fanuc, true, "G01 X1. #1 = 2.\n", "a macro statement, \"#1 = 2.\"", 2},
         {Control::Fanuc, true, "o100 sub\n",
          "o100 sub, a LinuxCNC O-word or named parameter, which the control named with --control does not read", 2},
         {Control::LinuxCnc, true, "WHILE [1 LT 2] DO1\n",

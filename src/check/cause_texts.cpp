@@ -50,6 +50,10 @@ constexpr CauseRow kCauses[] = {
     {Cause::InchWithoutPoint,
      "is inch input without a decimal point: the control counts 0.0001 in, ncabs counted thousandths. Write "
      "every number with a decimal point"},
+    {Cause::WholeUnitsWithoutPoint,
+     "has a number without a decimal point, which the control reads in whole units (X10 is 10 mm); ncabs read it "
+     "in Fanuc's least increments (X10 is 0.010 mm). Write every number with a decimal point, or expand the "
+     "program with ncabs-expand"},
     {Cause::UnitSwitch,
      "switches between millimetres and inches; ncabs added the increments after it as numbers, whatever their "
      "unit, to positions in the other. Keep one unit in a program, or expand the program with ncabs-expand"},

@@ -29,8 +29,16 @@ void add(Line& line, const char* format, ...) {
     if (line.length >= sizeof line.text) line.length = sizeof line.text - 1;
 }
 
+// A value with the decimals given, never "-0.000": what rounds to 0 has
+// no sign.
+double unsigned_zero(double value, int decimals) {
+    double scale = decimals == 3 ? 1000.0 : 10000.0;
+    return std::nearbyint(value * scale) == 0.0 ? 0.0 : value;
+}
+
 void add_length(Line& line, double millimetres, const Motion& m) {
-    add(line, m.unit == 1.0 ? "%.3f" : "%.4f", millimetres / m.unit);
+    bool mm = m.unit == 1.0;
+    add(line, mm ? "%.3f" : "%.4f", unsigned_zero(millimetres / m.unit, mm ? 3 : 4));
 }
 
 std::uint64_t hash_of(const Line& line) {
@@ -71,7 +79,7 @@ void add_shifted_values(Line& line, const Report& r, const Finding& f) {
     auto item = [&](const char* label, double va, double vb, double d, bool rotary) {
         add(line, "%s %s ", first ? "" : ";", label);
         if (rotary) {
-            add(line, "%.3f in the original, %.3f", va, vb);
+            add(line, "%.3f in the original, %.3f", unsigned_zero(va, 3), unsigned_zero(vb, 3));
         } else {
             add_length(line, va, a);
             add(line, " in the original, ");
@@ -194,7 +202,8 @@ void with_thousands(long long value, char* out, std::size_t capacity) {
 }
 
 void write_length(std::FILE* out, double millimetres, double unit) {
-    std::fprintf(out, unit == 1.0 ? "%.3f" : "%.4f", millimetres / unit);
+    bool mm = unit == 1.0;
+    std::fprintf(out, mm ? "%.3f" : "%.4f", unsigned_zero(millimetres / unit, mm ? 3 : 4));
 }
 
 void report_finding(void* context, const Finding& f) {

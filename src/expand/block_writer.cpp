@@ -166,6 +166,9 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
             write_line(w, a, a.line.text, a.line.length);
             return;
         case BlockFate::Blank:
+            // A parametric line that read where the tool stands took the start.
+            if (!w.start_written && a.start_applied && a.start_line == a.line.number && w.setup.options->start.given)
+                write_start_comment(w, a);
             if (!is_blank_line(a.line.text, a.line.length)) write_line(w, a, a.line.text, a.line.length);
             return;
         case BlockFate::Skipped:
@@ -260,14 +263,13 @@ void on_call(Writer& w, const Simulator& a) {
             for (const char* c = a.macro.call_text; *c != '\0' && n + 1 < sizeof w.call_words[0]; ++c)
                 if (*c != '(' && *c != ')') words[n++] = *c;
         words[n] = '\0';
-        if (frame.call_line != w.noted_call_line) {
-            char text[200];
-            char calls[32];
-            std::snprintf(text, sizeof text, "%s is written out: %s call%s, each as the blocks it runs", words,
-                          count_text(frame.repeats, calls), frame.repeats == 1 ? "" : "s");
-            note(w, frame.call_line, text);
-            w.noted_call_line = frame.call_line;
-        }
+        // Once for each time the call's line runs: a call in a loop is
+        // noted with its count.
+        char text[200];
+        char calls[32];
+        std::snprintf(text, sizeof text, "%s is written out: %s call%s, each as the blocks it runs", words,
+                      count_text(frame.repeats, calls), frame.repeats == 1 ? "" : "s");
+        note(w, frame.call_line, text);
     }
     char text[200];
     int n = std::snprintf(text, sizeof text, "(%s - CALL %ld OF %ld)", words, iteration, frame.repeats);

@@ -98,7 +98,6 @@ struct Writer {
     KeptWord out_z;
     // The call words of each call under way, for the comment lines.
     char call_words[machine::kMaxCallDepth][96] = {};
-    long noted_call_line = 0;
     // The original's modes after the block before, which a "/" block must
     // leave as they are.
     machine::ModalState modes_before;

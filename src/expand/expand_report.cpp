@@ -60,12 +60,12 @@ void report_proof_finding(void* context, const Finding& f) {
             break;
         }
         case FindingKind::OriginalGoesOn:
-            std::fprintf(r.out, "%s has ended; the original makes %s more motions", r.output_name,
-                         count_text(f.count, count));
+            std::fprintf(r.out, "%s has ended; the original makes %s more motion%s", r.output_name,
+                         count_text(f.count, count), f.count == 1 ? "" : "s");
             break;
         case FindingKind::OtherGoesOn:
-            std::fprintf(r.out, "the original has ended; %s makes %s more motions", r.output_name,
-                         count_text(f.count, count));
+            std::fprintf(r.out, "the original has ended; %s makes %s more motion%s", r.output_name,
+                         count_text(f.count, count), f.count == 1 ? "" : "s");
             break;
     }
     std::fprintf(r.out, "%s. This is a fault of ncabs-expand; %s was not written\n", r.setting, r.output_name);

@@ -50,11 +50,18 @@ void close_run(Writer& w, const Simulator& a, bool write_g90) {
     if (write_g90) write_text(w, a, "G90 (ABSOLUTE AGAIN)");
     w.run.open = false;
     char text[320];
-    std::snprintf(text, sizeof text, "%s; line%s %ld%s%.0ld stay%s incremental (G91)", w.run.why,
-                  w.run.first_line == w.run.last_line ? "" : "s", w.run.first_line,
-                  w.run.first_line == w.run.last_line ? "" : "-",
-                  w.run.first_line == w.run.last_line ? 0L : w.run.last_line,
-                  w.run.first_line == w.run.last_line ? "s" : "");
+    if (w.run.last_line < w.run.first_line) {
+        // The run went on into a called program above it in the file.
+        char blocks[32];
+        std::snprintf(text, sizeof text, "%s; %s blocks from line %ld on stay incremental (G91), the last at line %ld",
+                      w.run.why, count_text(w.run.blocks, blocks), w.run.first_line, w.run.last_line);
+    } else {
+        std::snprintf(text, sizeof text, "%s; line%s %ld%s%.0ld stay%s incremental (G91)", w.run.why,
+                      w.run.first_line == w.run.last_line ? "" : "s", w.run.first_line,
+                      w.run.first_line == w.run.last_line ? "" : "-",
+                      w.run.first_line == w.run.last_line ? 0L : w.run.last_line,
+                      w.run.first_line == w.run.last_line ? "s" : "");
+    }
     note(w, w.run.first_line, text);
 }
 

@@ -155,6 +155,14 @@ bool advance(InStep& s) {
             // The same program from another start runs the same blocks.
             refuse(s.writer, a, event.line,
                    "from here the program runs otherwise from another start; give the start with --start X,Y,Z");
+        } else if (event.kind == MotionKind::Block && a.macro_line &&
+                   (a.line.length != s.b->line.length ||
+                    std::memcmp(a.line.text, s.b->line.text, a.line.length) != 0)) {
+            // A value read from where the tool stands (#5001, #5420) went
+            // into the line's words: from another start they are others.
+            refuse(s.writer, a, event.line,
+                   "the values of this line depend on where the tool stands at the start; give the start with "
+                   "--start X,Y,Z");
         }
     }
     if (event.kind == MotionKind::Stop) {

@@ -470,7 +470,11 @@ void machine_move(Simulator& sim, const Command& command) {
     // Haas and grbl read G53's words as machine positions whatever the
     // distance mode; LinuxCNC refuses G53 in G91.
     if (incremental(sim.modal) && sim.rules->g53_in_g91 == MachineMoveInG91::Refused) {
-        stop_simulation(sim, StopReason::MachineMoveIncremental);
+        if (sim.setup.control_named) {
+            stop_simulation(sim, StopReason::MachineMoveIncremental);
+        } else {
+            stop_simulation(sim, StopReason::NotFollowed, "G53 in G91, machine positions under --control haas or grbl");
+        }
         return;
     }
     note_cause(sim, Cause::MachineCoordinates);
@@ -634,6 +638,12 @@ void run_program_flow(Simulator& sim, const Command& command) {
 
 // --- Steps shared with the canned cycles -----------------------------------
 
+void take_start_here(Simulator& sim) {
+    Command none;
+    none.reset();
+    take_start(sim, none, GCode::None);
+}
+
 // For ncabs-check's original whose mode line is no G92 line, ncabs asked
 // for the start there: the run stops where it is read and not given.
 bool reads_unknown_start(Simulator& sim, unsigned axes) {
@@ -689,6 +699,8 @@ double dimension(Simulator& sim, const Command& command, char letter) {
     const WordNumber& n = command.of(letter);
     bool inch = sim.modal.units == Units::Inches;
     if (inch && !n.point && n.digits != 0 && !sim.rules->whole_units) note_cause(sim, Cause::InchWithoutPoint);
+    if (!n.point && n.digits != 0 && sim.rules->whole_units && sim.ncabs_started)
+        note_cause(sim, Cause::WholeUnitsWithoutPoint);
     // ncabs writes three decimals: a fourth digit that is not 0 is lost.
     if (n.point && n.decimals > 3 && letter != 'Q') {
         std::uint64_t beyond = 1;

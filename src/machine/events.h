@@ -93,6 +93,7 @@ enum class Cause : unsigned char {
     SubprogramCall,          // M98, M97
     RotaryIncremental,       // A, B or C in G91
     InchWithoutPoint,        // G20 and a number without a point
+    WholeUnitsWithoutPoint,  // a number without a point, which LinuxCNC and grbl read in whole units
     UnitSwitch,              // G20 or G21 that changes the unit after the mode line
     MoreThanThreeDecimals,   // a dimension word with more decimals than ncabs writes
     BodyG92,                 // G92 after the first motion

@@ -308,6 +308,7 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
     bool arguments = fanuc && holds_g65_text(r.p, r.end);
     Assignment assignments[kMaxAssignments];
     int count = 0;
+    const char* first = r.p;
     const char* p = r.p;
     const char* end = r.end;
     while (p < end) {
@@ -340,8 +341,17 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
             if (!read_assignment(sim, r, assignments[count++])) return false;
             p = r.p;
         } else if (c == '#' || c == '[' || c == '=') {
-            // On Fanuc an assignment is a block of its own.
-            stop_simulation(sim, StopReason::MacroStatement, sim.block.detail);
+            // On Fanuc an assignment is a block of its own; a "#" or "["
+            // after a word's number is no part of it (Z0#26). Named from the
+            // word it follows.
+            const char* from = p;
+            while (from > first && !is_letter(from[-1]) && !is_blank(from[-1])) --from;
+            if (from > first && is_letter(from[-1])) --from;
+            char text[kStopDetailLength];
+            text[0] = '"';
+            int n = 1 + shortened_text(from, end, text + 1, kStopDetailLength - 24);
+            std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "\"");
+            stop_simulation(sim, StopReason::MacroStatement, text);
             return false;
         } else {
             put(out, p, 1);
@@ -409,7 +419,11 @@ bool fanuc_statement(Simulator& sim, MacroReader& r, PlainLine& out) {
             return fails(sim, r);
         }
         Assignment assignment;
+        std::size_t before = out.length;
         if (!read_assignment(sim, r, assignment) || !rest_of_statement(sim, r, out)) return false;
+        // The comments belong to the assignment: a branch that does not run
+        // leaves them out (#3000 = 1 (RADIUS MISSING)).
+        if (!holds) out.length = before;
         return !holds || assign(sim, r, assignment);
     }
     if (read_keyword(r, "GOTO")) {
@@ -562,6 +576,9 @@ bool replace_line(Simulator& sim, const PlainLine& out) {
 }  // namespace
 
 void run_macro_line(Simulator& sim) {
+    // A G65 whose words were computed comes back here from the block's
+    // execution: its block is plain already, its computed words marked.
+    bool already_plain = sim.macro_line;
     sim.macro_line = true;
     // A "/" block skipped with the switch on runs nothing.
     if ((sim.block.notes & NoteBlockDelete) != 0 && sim.setup.block_delete) {
@@ -598,14 +615,15 @@ void run_macro_line(Simulator& sim) {
     if (g65) {
         // G65 in a block of plain words: its arguments are read as words.
         r.p = words;
-        if (!plain_words(sim, r, out) || !replace_line(sim, out) || !macro_call(sim)) return;
+        if (!already_plain && (!plain_words(sim, r, out) || !replace_line(sim, out))) return;
+        if (!macro_call(sim)) return;
         PlainLine comments{sim.macro.plain};
         for (const char* p = sim.line.text; p < sim.line.text + sim.line.length; ++p) {
             if (*p != '(' && *p != ';') continue;
             if (comments.length > 0) put(comments, " ", 1);
             p = copy_comment(comments, p, sim.line.text + sim.line.length) - 1;
         }
-        call_text(sim, sim.line.text);
+        if (!already_plain) call_text(sim, sim.line.text);
         replace_line(sim, comments);
         return;
     }
@@ -625,8 +643,9 @@ void run_macro_line(Simulator& sim) {
         return;
     }
     // Words with expressions; where they make a G65, the block's execution
-    // makes the call, as for any G65 block.
+    // makes the call, as for any G65 block, named as written.
     r.p = words;
+    call_text(sim, words);
     if (plain_words(sim, r, out)) replace_line(sim, out);
 }
 

@@ -48,6 +48,8 @@ constexpr const char* kAxisNames[] = {"X", "Y", "Z", "A", "B", "C"};
 bool position_value(MacroReader& r, const VariableRef& ref, int axis, MacroValue& value) {
     Simulator& sim = *r.sim;
     sim.macro.read_position = true;
+    // Read before any block moved the tool: the start is taken here.
+    if (!sim.start_taken) take_start_here(sim);
     double values[kDataSets];
     double scale = is_rotary(axis) ? 1.0 : unit_scale(sim.modal);
     for (int set = 0; set < kDataSets; ++set)
@@ -66,6 +68,22 @@ bool offset_value(MacroReader& r, const VariableRef& ref, int offset, int axis, 
     char what[48];
     std::snprintf(what, sizeof what, "the G%d %s offset", 54 + offset, kAxisNames[axis]);
     return one_value(r, ref, what, values, 0u, value);
+}
+
+// #3000 = n (TEXT): the control stops with macro alarm 3000 + n and the
+// text of the line's comment (Fanuc custom macro B, "Alarm"; Haas mill
+// operator's manual, "#3000 Programmable Alarm").
+bool macro_alarm(MacroReader& r, const MacroValue& value) {
+    const ProgramLine& line = r.sim->line;
+    const char* open = static_cast<const char*>(std::memchr(line.text, '(', line.length));
+    const char* end = line.text + line.length;
+    const char* close = open != nullptr ? static_cast<const char*>(std::memchr(open, ')', end - open)) : nullptr;
+    char comment[kStopDetailLength] = {};
+    if (open != nullptr) shortened_text(open + 1, close != nullptr ? close : end, comment, kStopDetailLength - 24);
+    char text[2 * kStopDetailLength];
+    long number = 3000 + std::lround(value.vacant ? 0.0 : value.number);
+    std::snprintf(text, sizeof text, comment[0] != '\0' ? "%ld (%s)" : "%ld", number, comment);
+    return macro_failure(r, StopReason::MacroAlarm, text);
 }
 
 double motion_code(const Simulator& sim) {
@@ -238,6 +256,7 @@ bool set_variable(MacroReader& r, const VariableRef& ref, const MacroValue& valu
             m.numbered[n] = stored;
             return true;
         }
+        if (n == 3000) return macro_alarm(r, value);
         return fail_for(r, StopReason::VariableNotWritable, ref, nullptr);
     }
     if (stored.vacant) stored.number = 0.0;

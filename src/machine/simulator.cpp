@@ -197,9 +197,14 @@ void note_cause(Simulator& sim, Cause cause) {
     event.cause = cause;
     event.line = sim.line.number;
     // The block without its leading and trailing blanks, shortened, in
-    // printable characters.
+    // printable characters; for a macro call (G65, an O-word call), whose
+    // block keeps only its comments, the call as written.
     const char* text = sim.line.text;
     std::size_t length = sim.line.length;
+    if (sim.macro.call_pending && sim.macro.call_text[0] != '\0') {
+        text = sim.macro.call_text;
+        length = std::strlen(text);
+    }
     while (length > 0 && is_blank(*text)) {
         ++text;
         --length;

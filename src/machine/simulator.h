@@ -331,6 +331,10 @@ void stop_simulation_at(Simulator& sim, StopReason reason, long line, const char
 // would, saying what would run them.
 bool would_pass_step_limit(Simulator& sim, long long steps, long line, const char* what);
 
+// Takes the start where a parametric line reads where the tool stands
+// before any block moved it.
+void take_start_here(Simulator& sim);
+
 // Works the program's zero out again after a change of offsets.
 void update_origin(Simulator& sim);
 

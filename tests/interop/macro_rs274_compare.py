@@ -30,8 +30,10 @@ an O-word call whose #1, #2 and #3 are A, B and C, a common variable #100
 a global parameter. The description keeps to what both read alike: FIX
 and FUP and MOD of values not below 0, ATAN inside SIN and COS, no EQ of
 fractions, ASIN of values not below 0 (Fanuc's lies between 270 and 360
-degrees below), no G82 (its P counts milliseconds on Fanuc), and every G91
-word rounded to 0.001 mm, which Fanuc does to each value it puts in a word.
+degrees below), no G82 (its P counts milliseconds on Fanuc), no ROUND in a
+word or a G65 argument (Fanuc rounds to the address's least increment
+there), and the value of every G91 word rounded to 0.001 mm beforehand in
+an assignment (#31 to #33), as Fanuc rounds each value it puts in a word.
 
 Prints "N passed, M failed" and exits 1 when any program failed, 77 when
 rs274 is not installed (CTest reports that as skipped).
@@ -71,6 +73,10 @@ class Twin:
         # rs274 (LinuxCNC 2.9) runs a do loop once only after a break out of
         # an if within a while: a program holds one or the other.
         self.use_break = rng.random() < 0.5
+        # Inside a word Fanuc's ROUND rounds to the address's least
+        # increment, LinuxCNC's to a whole number: the twins' words hold none.
+        self.in_word = False
+        self.rounded = 0  # the last of #31 to #33 that holds a rounded word
 
     def both(self, lc, fanuc=None):
         self.lc.append(lc)
@@ -114,11 +120,13 @@ class Twin:
                 return "%s[ATAN[%s]/[%s + 20]] * %s" % (f, a, "ABS[%s]" % b, self.constant(1, 9))
             return "%s[%s * 30] * %s" % (f, a, self.constant(1, 12))
         if r < 0.8:
-            f = rng.choice(["SQRT", "FIX", "FUP", "ROUND", "ABS"])
+            f = rng.choice(["SQRT", "FIX", "FUP", "ABS"] + ([] if self.twin and self.in_word else ["ROUND"]))
             return "%s[ABS[%s]]" % (f, a) if f != "ROUND" else "ROUND[%s]" % a
         if r < 0.85:
-            # Fanuc takes MOD of whole numbers: ROUND makes them so on both.
-            return "[ROUND[ABS[%s]] MOD %s]" % (a, rng.choice(["2", "3", "5"]))
+            # Fanuc takes MOD of whole numbers: ROUND (FIX in a word) makes
+            # them so on both.
+            whole = "FIX" if self.twin and self.in_word else "ROUND"
+            return "[%s[ABS[%s]] MOD %s]" % (whole, a, rng.choice(["2", "3", "5"]))
         if r < 0.9:
             return "LN[ABS[%s] + 1] + EXP[%s / 10]" % (a, self.constant(-1, 1))
         if not self.twin:
@@ -144,9 +152,22 @@ class Twin:
     def assign(self, var, expression):
         self.both("%s = [%s]" % (var, expression))
 
+    def word_expression(self, known):
+        """An expression for a word or a G65 argument."""
+        self.in_word = True
+        expression = self.expression(known)
+        self.in_word = False
+        return expression
+
     def word(self, expression, incremental):
         if self.twin and incremental:
-            return "[ROUND[[%s] * 1000] / 1000]" % expression
+            # Rounded to 0.001 mm, as Fanuc does each value it puts in a
+            # word, in an assignment before the line, where ROUND is a
+            # whole number on both.
+            self.rounded = self.rounded % 3 + 1
+            variable = "#%d" % (30 + self.rounded)
+            self.both("%s = [ROUND[[%s] * 1000] / 1000]" % (variable, expression))
+            return "[%s]" % variable
         return "[%s]" % expression
 
     def moves(self, known):
@@ -156,11 +177,11 @@ class Twin:
         kind = rng.random()
         if kind < 0.5:
             axes = rng.sample(["X", "Y", "Z"], rng.randint(1, 3))
-            words = " ".join("%s%s" % (a, self.word(self.expression(known), incremental)) for a in axes)
+            words = " ".join("%s%s" % (a, self.word(self.word_expression(known), incremental)) for a in axes)
             self.both("%s %s %s F%d" % (mode, rng.choice(["G01", "G00", "G01"]), words, rng.choice([100, 250])))
         elif kind < 0.7:
             # A half or a whole circle by I and J, in G91: its end lies on it exactly.
-            radius = self.word("ABS[%s] + 1" % self.expression(known), True)
+            radius = self.word("ABS[%s] + 1" % self.word_expression(known), True)
             whole = rng.random() < 0.4
             code = rng.choice(["G02", "G03"])
             # LinuxCNC's P counts the turns of an arc, a helix here.
@@ -171,8 +192,8 @@ class Twin:
                 self.both("G91 %s X[2 * %s] Y0 I%s J0%s F200" % (code, radius, radius, turns))
         elif kind < 0.85:
             # A canned cycle at a computed place, from a clearance plane.
-            x = self.word(self.expression(known), False)
-            y = self.word(self.expression(known), False)
+            x = self.word(self.word_expression(known), False)
+            y = self.word(self.word_expression(known), False)
             self.both("G90 G00 Z10.")
             # A Fanuc G82 dwells P500 milliseconds, which rs274 would read
             # as seconds in the plain program.
@@ -183,8 +204,8 @@ class Twin:
             self.fanuc.append("G98 %s X%s Y%s R2. Z-3.%s F80" % (cycle, x, y, fanuc_extra))
             self.both("G80 G00 Z10.")
         else:
-            self.both("G91 G01 X%s F150" % self.word(self.expression(known), True))
-            self.both("G90 G01 Y%s" % self.word(self.expression(known), False))
+            self.both("G91 G01 X%s F150" % self.word(self.word_expression(known), True))
+            self.both("G90 G01 Y%s" % self.word(self.word_expression(known), False))
 
     def block(self, known, depth, budget):
         """Statements at one nesting depth; known: the variables set."""
@@ -295,7 +316,7 @@ class Twin:
     def call(self, known):
         rng = self.rng
         name, fanuc_number, returns = rng.choice(self.callables)
-        args = [self.expression(known) for _ in range(3)]
+        args = [self.word_expression(known) for _ in range(3)]
         self.lc.append("o%s call %s" % (name, " ".join("[%s]" % a for a in args)))
         self.fanuc.append("G65 P%d %s" % (fanuc_number, " ".join(
             "%s%s" % (letter, self.word(a, False)) for letter, a in zip("ABC", args))))
