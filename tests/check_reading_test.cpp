@@ -14,9 +14,11 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/block_words.h"
+#include "machine/m_codes.h"
 #include "machine/simulator.h"
 
 using namespace ncabs::machine;
@@ -356,4 +358,75 @@ TEST(CheckSimulation, TheManualNamesEveryCodeFollowedWithTheControlsThatReadIt) 
         }
     }
     for (const auto& [text, readers] : table) EXPECT_EQ(named.count(text), 1u) << text << " is not in the manual";
+}
+
+// The M codes of each control, as the section M CODES of ncabs-check(1)
+// names them: "Changing no position: M03 to M05, M07 to M09: all four
+// controls." The table and the page name the same class for each code
+// under each control.
+TEST(CheckSimulation, TheManualNamesEveryMCodeOfTheTableWithItsClassAndControls) {
+    using Key = std::pair<long, ControlSet>;
+    std::map<Key, MClass> table;
+    each_m_code_row(
+        [](void* context, long first, long last, ControlSet readers, MClass what, const char*) {
+            auto& t = *static_cast<std::map<Key, MClass>*>(context);
+            for (long code = first; code <= last; ++code)
+                for (ControlSet bit : {kFanuc, kHaas, kLinuxCnc, kGrbl})
+                    if ((readers & bit) != 0) t.emplace(Key{code, bit}, what);  // the first row holds
+        },
+        &table);
+    std::ifstream page(std::string(NCABS_MANUAL_DIR) + "/ncabs-check.1.in");
+    ASSERT_TRUE(page) << "the manual page's source";
+    std::vector<std::string> bullets;
+    bool in_section = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH ", 0) == 0) {
+            in_section = line == ".SH M CODES";
+            continue;
+        }
+        if (!in_section) continue;
+        if (line.rfind(".IP", 0) == 0) {
+            bullets.emplace_back();
+            continue;
+        }
+        if (line.rfind(".PP", 0) == 0) break;
+        if (!bullets.empty()) bullets.back() += " " + line;
+    }
+    ASSERT_FALSE(bullets.empty()) << "the section M CODES";
+    const std::regex code(R"(M(\d+)(?:\s+to\s+M(\d+))?)");
+    std::map<Key, MClass> named;
+    for (const std::string& bullet : bullets) {
+        std::size_t lead_end = bullet.find(": ");
+        std::size_t colon = bullet.rfind(": ");
+        ASSERT_NE(lead_end, colon) << "a bullet without its class or its controls: " << bullet;
+        std::string lead = bullet.substr(0, lead_end);
+        MClass what = lead.find("Followed") != std::string::npos      ? MClass::Flow
+                      : lead.find("Changing no") != std::string::npos ? MClass::NoPath
+                      : lead.find("Refused") != std::string::npos     ? MClass::Refused
+                                                                      : MClass::Unknown;
+        ASSERT_NE(what, MClass::Unknown) << "a bullet of no class: " << bullet;
+        std::string who = bullet.substr(colon + 2);
+        ControlSet readers = who.find("all four controls") != std::string::npos ? kAllControls : 0;
+        if (who.find("Fanuc") != std::string::npos) readers |= kFanuc;
+        if (who.find("Haas") != std::string::npos) readers |= kHaas;
+        if (who.find("LinuxCNC") != std::string::npos) readers |= kLinuxCnc;
+        if (who.find("grbl") != std::string::npos) readers |= kGrbl;
+        ASSERT_NE(readers, 0u) << "a bullet without its controls: " << bullet;
+        std::string codes = bullet.substr(lead_end + 2, colon - lead_end - 2);
+        for (std::sregex_iterator it(codes.begin(), codes.end(), code), end; it != end; ++it) {
+            long first = std::stol((*it)[1]);
+            long last = (*it)[2].matched ? std::stol((*it)[2]) : first;
+            for (long n = first; n <= last; ++n)
+                for (ControlSet bit : {kFanuc, kHaas, kLinuxCnc, kGrbl})
+                    if ((readers & bit) != 0) named[Key{n, bit}] = what;
+        }
+    }
+    for (const auto& [key, what] : table) {
+        ASSERT_EQ(named.count(key), 1u) << "M" << key.first << " under control bit " << key.second
+                                        << " is in the table and not in the manual";
+        EXPECT_EQ(named[key], what) << "M" << key.first << ": the manual and the table name other classes";
+    }
+    for (const auto& [key, what] : named)
+        EXPECT_EQ(table.count(key), 1u) << "M" << key.first << " under control bit " << key.second
+                                        << " is in the manual and not in the table";
 }

@@ -294,3 +294,64 @@ TEST(ReadingRules, ReportsNameWhatTheyMean) {
         EXPECT_NE(run.console.find(r.said), std::string::npos) << r.what << "\n" << run.console;
     }
 }
+
+TEST(ReadingRules, AWordNoCodeReadsAndAnMCodeTheControlRejectsAreRefusedByName) {
+    struct Row {
+        const char* control;
+        const char* block;  // after a first line that moves to the start
+        const char* said;   // the report's first line, "" where it is proven
+    };
+    const Row rows[] = {
+        {"fanuc", "G01 X10. P5 F100", "p.nc:2: not followed: P, which no code of this block reads\n"},
+        {"linuxcnc", "G01 X10 P5 F100", "p.nc:2: not followed: P, which no code of this block reads\n"},
+        {"fanuc", "G99 G81 X10. R2. Z-3. Q1. F80", "p.nc:2: not followed: Q, which no code of this block reads\n"},
+        {"fanuc", "G00 X10. I5.", "p.nc:2: not followed: I, which no code of this block reads\n"},
+        {"linuxcnc", "G00 X10 H1", "p.nc:2: not followed: H, which no code of this block reads\n"},
+        {"fanuc", "G00 X10. H1", ""},
+        {"linuxcnc", "G00 X10 D1", "p.nc:2: not followed: D, which no code of this block reads\n"},
+        {"linuxcnc", "G43 H1 G00 X10", ""},
+        {"fanuc", "G00 X10. E2.", "p.nc:2: not followed: E, which no code of this block reads\n"},
+        {"grbl", "G00 X10. A5.", "p.nc:2: not followed: A, which no code of this block reads\n"},
+        {"grbl", "M05", ""},
+        {"haas", "M96 P10 Q1", "p.nc:2: not followed: M96 (jump if no input), which the simulation does not follow\n"},
+        {"haas", "M109 P500",
+         "p.nc:2: not followed: M109 (interactive user input), which the simulation does not follow\n"},
+        {"linuxcnc", "M200", "p.nc:2: not followed: M200, which LinuxCNC rejects (\"Unknown m code used\")\n"},
+        {"grbl", "M50",
+         "p.nc:2: not followed: M50 (override control), which the control named with --control does not read\n"},
+        {"grbl", "M200", "p.nc:2: not followed: M200, which grbl rejects (\"unsupported command\")\n"},
+        {"linuxcnc", "M66 P0 L0", ""},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        std::string program = std::string("G21 G90 G00 X0. Y0. Z10.\n") + r.block + "\nM30\n";
+        dir.write("p.nc", program);
+        ToolRun run = run_expand_tool(dir, std::string("--control ") + r.control + " p.nc out.nc");
+        if (r.said[0] == '\0') {
+            EXPECT_EQ(run.status, 0) << r.control << " " << r.block << "\n" << run.console;
+        } else {
+            EXPECT_EQ(run.status, 2) << r.control << " " << r.block << "\n" << run.console;
+            EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1), r.said) << r.control << " " << r.block;
+        }
+    }
+}
+
+TEST(ReadingRules, AMachineBuildersMCodeIsTakenAsChangingNothingAndNamedOnce) {
+    // A Fanuc mill's chip conveyor, M50, in a loop of three calls.
+    const std::string program = "G21 G90 G00 X0. Y0. Z10.\nM98 P100 L3\nM30\nO100\nM50\nG91 G01 X1. F100\nM99\n";
+    for (const char* control : {"fanuc", "haas"}) {
+        TempDir dir;
+        dir.write("p.nc", program);
+        ToolRun run = run_expand_tool(dir, std::string("--control ") + control + " p.nc out.nc");
+        EXPECT_EQ(run.status, 0) << run.console;
+        bool haas = control == std::string("haas");
+        // Haas's M50 is its pallet change, in its table.
+        EXPECT_EQ(run.console.find("M50 (3 times): taken as changing no position; a machine's own M code can call a "
+                                   "macro") != std::string::npos,
+                  !haas)
+            << control << "\n"
+            << run.console;
+        ToolRun check = run_check_tool(dir, std::string("--control ") + control + " p.nc out.nc");
+        EXPECT_EQ(check.status, 0) << check.console;
+    }
+}

@@ -23,8 +23,9 @@ struct RunOutcome {
     bool start_applied = false;
     long start_line = 0;  // where the start was taken
     long mode_line = 0;
-    double unit = 1.0;            // of the original's first motion
-    char numbers_note[512] = {};  // how numbers without a point were read, where no control was named
+    double unit = 1.0;                            // of the original's first motion
+    char numbers_note[512] = {};                  // how numbers without a point were read, where no control was named
+    char m_code_notes[kAssumedNotesLength] = {};  // the machine builder's M codes met
 };
 
 // The report and the picture, both fed by the one comparison.
@@ -90,6 +91,7 @@ RunOutcome compare_once(std::FILE* original_file, std::FILE* converted_file, con
     outcome.mode_line = original->mode_line;
     outcome.start_line = original->start_line;
     without_point_note(*original, outcome.numbers_note, sizeof outcome.numbers_note);
+    assumed_m_code_notes(*original, outcome.m_code_notes, sizeof outcome.m_code_notes);
     outcome.unit = readers.unit;
     return outcome;
 }
@@ -313,6 +315,7 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
     }
 
     if (first.numbers_note[0] != '\0') std::fprintf(out, "%s\n", first.numbers_note);
+    std::fputs(first.m_code_notes, out);
     if (report->findings > 0) {
         char findings[32], in[32], of[32];
         with_thousands(report->findings, findings, sizeof findings);

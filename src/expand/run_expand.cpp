@@ -469,6 +469,9 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     char numbers_note[512];
     without_point_note(*s.a, numbers_note, sizeof numbers_note);
     if (numbers_note[0] != '\0') std::fprintf(out, "%s\n", numbers_note);
+    char m_code_notes[kAssumedNotesLength];
+    assumed_m_code_notes(*s.a, m_code_notes, sizeof m_code_notes);
+    std::fputs(m_code_notes, out);
     return status;
 }
 

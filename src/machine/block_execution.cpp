@@ -11,7 +11,9 @@
 
 #include "machine/block_steps.h"
 #include "machine/conversion_causes.h"
+#include "machine/m_codes.h"
 #include "machine/macro.h"
+#include "machine/word_use.h"
 
 namespace ncabs::machine {
 
@@ -75,6 +77,60 @@ bool meets_program_number(Simulator& sim, const Command& command) {
         stop_simulation(sim, StopReason::SubprogramWithoutReturn);
     } else {
         end_program(sim, ProgramEnd::ProgramNumber);
+    }
+    return true;
+}
+
+// --- M codes --------------------------------------------------------------
+
+void note_assumed_m_code(Simulator& sim, long code) {
+    for (int i = 0; i < sim.assumed_m_count; ++i) {
+        if (sim.assumed_m[i].code != code) continue;
+        ++sim.assumed_m[i].count;
+        return;
+    }
+    if (sim.assumed_m_count == kAssumedMCodes) {
+        sim.assumed_m_more = true;
+        return;
+    }
+    sim.assumed_m[sim.assumed_m_count++] = {code, sim.line.number, 1};
+}
+
+// Reads each M code of the block by the table of its control (m_codes.h):
+// a builder's code is noted, one the control rejects or that changes the
+// flow by machine data stops the run. Returns false where it stopped.
+bool read_m_codes(Simulator& sim, const Command& command) {
+    for (int i = 0; i < command.m_count; ++i) {
+        long code = command.m[i];
+        MCodeReading reading = m_code_reading(code, sim.readers);
+        char text[2 * kStopDetailLength];
+        switch (reading.what) {
+            case MClass::Flow:
+            case MClass::NoPath:
+                break;
+            case MClass::Builder:
+                note_assumed_m_code(sim, code);
+                break;
+            case MClass::Refused:
+                // A call from outside the file is named by the program flow.
+                if (code == 198) break;
+                std::snprintf(text, sizeof text, "M%ld (%s), which the simulation does not follow", code, reading.name);
+                stop_simulation(sim, StopReason::NotFollowed, text);
+                return false;
+            case MClass::Unknown: {
+                // Another control's code is named by what it does there.
+                MCodeReading elsewhere = m_code_reading(code, kAllControls & ~sim.readers);
+                if (elsewhere.what != MClass::Builder && elsewhere.what != MClass::Unknown) {
+                    std::snprintf(text, sizeof text, "M%ld (%s)", code, elsewhere.name);
+                    stop_simulation(sim, StopReason::CodeOfAnotherControl, text);
+                    return false;
+                }
+                std::snprintf(text, sizeof text, "M%ld, which %s rejects (\"%s\")", code, sim.rules->name,
+                              reading.name);
+                stop_simulation(sim, StopReason::NotFollowed, text);
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -775,6 +831,14 @@ void execute_block(Simulator& sim) {
     }
     if (meets_program_number(sim, command)) return;
     sim.any_block = true;
+    if (!read_m_codes(sim, command)) return;
+    char unread = unread_letter(sim, command);
+    if (unread != '\0') {
+        char text[kStopDetailLength];
+        std::snprintf(text, sizeof text, "%c, which no code of this block reads", unread);
+        stop_simulation(sim, StopReason::NotFollowed, text);
+        return;
+    }
 
     GCode non_modal = command.in(ModalGroup::NonModal);
     if ((command.letters & kUnfollowedAxisBits) != 0 && non_modal != GCode::G04) {

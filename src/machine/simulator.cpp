@@ -351,6 +351,28 @@ void return_from_program(Simulator& sim) {
         stop_simulation(sim, StopReason::CannotReadBack);
 }
 
+void assumed_m_code_notes(const Simulator& sim, char* out, std::size_t capacity) {
+    std::size_t n = 0;
+    out[0] = '\0';
+    auto add = [&](const char* text) {
+        for (; *text != '\0' && n + 1 < capacity; ++text) out[n++] = *text;
+        out[n] = '\0';
+    };
+    for (int i = 0; i < sim.assumed_m_count; ++i) {
+        const AssumedMCode& m = sim.assumed_m[i];
+        char text[160], count[32] = "";
+        if (m.count > 1) with_thousands(m.count, count);
+        std::snprintf(text, sizeof text, "%.60s:%ld: note: M%ld%s%s%s: taken as changing no position; ", sim.setup.name,
+                      m.line, m.code, m.count > 1 ? " (" : "", count, m.count > 1 ? " times)" : "");
+        add(text);
+        add("a machine's own M code can call a macro\n");
+    }
+    if (sim.assumed_m_more) {
+        add(sim.setup.name);
+        add(": note: more machine builder's M codes, each taken as changing no position\n");
+    }
+}
+
 void restore_modes(Simulator& sim, const SavedModes& saved) {
     ModalState& modal = sim.modal;
     modal.units = saved.modal.units;

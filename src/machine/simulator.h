@@ -166,6 +166,16 @@ struct SavedModes {
     ModalState modal;
 };
 
+// A machine builder's M code met (Fanuc, Haas): taken as changing
+// nothing, and named in the report.
+struct AssumedMCode {
+    long code = 0;
+    long line = 0;  // where it was first met
+    long long count = 0;
+};
+
+inline constexpr int kAssumedMCodes = 16;
+
 // Events of the block under way beyond the first, which goes straight to
 // the caller: at most one cause of each kind, a few motions and a stop.
 inline constexpr int kQueuedEvents = kCauseKinds + 8;
@@ -198,6 +208,9 @@ struct Simulator {
     CallFrame frames[kMaxCallDepth];
     int depth = 0;
     SavedModes saved_modes[kMaxCallDepth + 1];  // by call level
+    AssumedMCode assumed_m[kAssumedMCodes];
+    int assumed_m_count = 0;
+    bool assumed_m_more = false;  // more builder's codes than the table holds
     // M72 or the return from where M73 saved them set the modes in the block
     // under way: the modes it set, and whether before the block's own words
     // (M72) or after them (a return).
@@ -254,6 +267,13 @@ bool next_motion(Simulator& sim, Motion& motion);
 // a decimal point: the note that says how many, how they were read and
 // where the first stands, written into out ("" where there is none).
 void without_point_note(const Simulator& sim, char* out, std::size_t capacity);
+
+// Writes a note for each machine builder's M code the run met, at the
+// line that first held it: "p.nc:12: note: M50 (3 times): taken as
+// changing no position; a machine's own M code can call a macro".
+// The notes, each ending in a line end, written into out ("" for none).
+inline constexpr std::size_t kAssumedNotesLength = kAssumedMCodes * 160 + 160;
+void assumed_m_code_notes(const Simulator& sim, char* out, std::size_t capacity);
 
 // Whether two simulations of one program from different starts stand in
 // the same state after the block each has just executed: the same
