@@ -99,7 +99,7 @@ TEST(ReadingRules, M73RestoresTheCallersModesAtTheReturnAndM72WhereItStands) {
         "o<step> endsub\no<step> call\nX5\nM2\n";
     Expansion row{"M73", "linuxcnc", sub,
                   "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90\nG0 X0. Y0. Z5.\n(o<step> call - CALL 1 OF 1)\n"
-                  "  G90 G0 X10.\n  G1 Z3. F100\n  G0 Z5.\nG21 G17 G90 G98 G54 F0\nX5.\nM2\n",
+                  "  G90 G0 X10.\n  G1 Z3. F100\n  G0 Z5.\nG21 G17 G90 G98 G54 G92.2 F0\nX5.\nM2\n",
                   ""};
     expands_as_the_control_runs_it(row);
     differs_from(row, "G21 G17 G90\nG0 X0 Y0 Z5\nX10\nG1 Z3 F100\nG0 Z5\nX15\nM2\n");
@@ -108,14 +108,14 @@ TEST(ReadingRules, M73RestoresTheCallersModesAtTheReturnAndM72WhereItStands) {
                      "G21 G17 G90\nG0 X0 Y0 Z5\no<step> sub\n  M73\n  G20 G0 X1\no<step> endsub\no<step> call\nX5\n"
                      "M2\n",
                      "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90\nG0 X0. Y0. Z5.\n(o<step> call - CALL 1 OF 1)\n"
-                     "  G20 G0 X1.\nG21 G17 G90 G98 G54 F0\nX5.\nM2\n",
+                     "  G20 G0 X1.\nG21 G17 G90 G98 G54 G92.2 F0\nX5.\nM2\n",
                      ""};
     expands_as_the_control_runs_it(inches);
     differs_from(inches, "G21 G17 G90\nG0 X0 Y0 Z5\nG20 X1\nX5\nM2\n");
     // M70 saves, M72 restores where it stands.
-    Expansion restore{"M70 and M72", "linuxcnc", "G21 G90 G0 X0 Y0 Z5\nM70\nG91 X1\nM72\nX5\nM2\n",
-                      "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G0 X0. Y0. Z5.\nG90 X1.\nG21 G17 G90 G98 G54 F0\nX5.\nM2\n",
-                      ""};
+    Expansion restore{
+        "M70 and M72", "linuxcnc", "G21 G90 G0 X0 Y0 Z5\nM70\nG91 X1\nM72\nX5\nM2\n",
+        "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G0 X0. Y0. Z5.\nG90 X1.\nG21 G17 G90 G98 G54 G92.2 F0\nX5.\nM2\n", ""};
     expands_as_the_control_runs_it(restore);
     differs_from(restore, "G21 G90 G0 X0 Y0 Z5\nX1\nX6\nM2\n");
 }
@@ -354,4 +354,72 @@ TEST(ReadingRules, AMachineBuildersMCodeIsTakenAsChangingNothingAndNamedOnce) {
         ToolRun check = run_check_tool(dir, std::string("--control ") + control + " p.nc out.nc");
         EXPECT_EQ(check.status, 0) << check.console;
     }
+}
+
+TEST(ReadingRules, LinuxCncsOwnReadingsOfOffsetsParametersAndG80) {
+    // Each program is read by rs274 so (LinuxCNC 2.9): G10 L20 P0 and L2
+    // P0 set the work coordinates in force, L2 sets whatever G91, and the
+    // read-only parameters give where the tool stands and the modes.
+    Expansion offsets{"G10 L20 P0 and G10 L2 P0 in G91", "linuxcnc",
+                      "G21 G90 G54 G00 X0 Y0 Z10.\nG91 G01 X1 F100\nG10 L20 P0 X8 Y2\nG10 L2 P0 Z1.5\nG90 G00 Z10.\n"
+                      "X0 Y0\nM2\n",
+                      "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G54 G00 X0. Y0. Z10.\nG90 G01 X1. F100\n"
+                      "G10 L20 P0 X8. Y2.\nG10 L2 P0 Z1.500\nG90 G00 Z10.\nX0. Y0.\nM2\n",
+                      ""};
+    expands_as_the_control_runs_it(offsets);
+    Expansion parameters{"#<_x>, #<_metric>, #<_coord_system>", "linuxcnc",
+                         "G21 G90 G55 G00 X3 Y4 Z10.\nG01 X#<_x> Y[#<_y> + #<_metric> + #<_coord_system> / 100] "
+                         "Z[#<_absolute> + #<_plane> / 10] F100\nM2\n",
+                         "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G55 G00 X3. Y4. Z10.\nG01 X3. Y10.500 Z18. F100\nM2\n",
+                         ""};
+    expands_as_the_control_runs_it(parameters);
+    // A G92 shift cancelled (G92.2), set again (G92.3), cancelled with its
+    // parameters (G92.1): G92.3 then sets nothing. Against the moves rs274
+    // makes of it, written as plain positions.
+    Expansion shifts{"G92.1 to G92.3", "linuxcnc",
+                     "G21 G90 G54 G00 X0 Y0 Z10.\nG92 X5 Y5\nG01 X0 Y0 F100\nG92.2\nG01 X1 Y1\nG92.3\nG01 X2 Y2\n"
+                     "G92.1\nG01 X3 Y3\nG92.3\nG01 X4 Y4\nM2\n",
+                     "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G54 G00 X0. Y0. Z10.\nG92 X5. Y5.\nG01 X0. Y0. F100\nG92.2\n"
+                     "G01 X1. Y1.\nG92.3\nG01 X2. Y2.\nG92.1\nG01 X3. Y3.\nG92.3\nG01 X4. Y4.\nM2\n",
+                     ""};
+    expands_as_the_control_runs_it(shifts);
+    differs_from(shifts, "G21 G90 G54 G00 X0 Y0 Z10.\nG01 X-5 Y-5 F100\nX1 Y1\nX-3 Y-3\nX3 Y3\nX-1 Y-1\nM2\n");
+    TempDir dir;
+    dir.write("p.nc", shifts.program);
+    dir.write("plain.nc", "G21 G90 G54 G00 X0 Y0 Z10.\nG01 X-5 Y-5 F100\nX1 Y1\nX-3 Y-3\nX3 Y3\nX4 Y4\nM2\n");
+    ToolRun plain = run_check_tool(dir, "--control linuxcnc p.nc plain.nc");
+    EXPECT_EQ(plain.status, 0) << plain.console;
+    struct Row {
+        const char* program;
+        const char* said;
+    };
+    const Row refusals[] = {
+        {"G21 G90 G0 X0 Y0 Z10\nG98 G81 X1 R2 Z-1 F100\nG80\nX5\nM2\n",
+         "p.nc:4: not followed: axis words with no motion in force after G80, which the control rejects\n"},
+        {"G21 G90 G0 X0 Y0 Z10\nG81 X1 R2 Z-1 F100\nG80\nM2\n",
+         "p.nc:2: not followed: a canned cycle without G98 or G99: LinuxCNC's startup code sets its return\n"},
+        {"G21 G90 G0 X0 Y0 Z10\n#<_x> = 5\nM2\n",
+         "p.nc:2: not followed: #<_x>, a variable that a program cannot set\n"},
+        {"o<drill> sub\n  G91 G1 Z-#1 F100\n  G0 Z#1\no<drill> endsub\nM2\n",
+         "p.nc:1: defines o<drill>, which nothing in the file calls: expand the program that calls it; out.nc was not "
+         "written\n"},
+        {"o<mv> sub\n  G91 G1 X10 F100\no<mv> endsub\nM2\n",
+         "p.nc:1: defines o<mv>, which nothing in the file calls: expand the program that calls it; out.nc was not "
+         "written\n"},
+    };
+    for (const Row& r : refusals) {
+        TempDir dir;
+        dir.write("p.nc", r.program);
+        ToolRun run = run_expand_tool(dir, "--control linuxcnc p.nc out.nc");
+        EXPECT_EQ(run.status, 2) << r.program << "\n" << run.console;
+        EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1), r.said) << run.console;
+        EXPECT_FALSE(dir.exists("out.nc"));
+    }
+    // Under Fanuc G10 L2 in G91 adds to the offset.
+    Expansion adds{"G10 L2 in G91 on Fanuc", "fanuc",
+                   "G21 G90 G54 G00 X0 Y0 Z10.\nG10 L2 P1 Z1.\nG91 G10 L2 P1 Z1.\nG90 G00 Z10.\nM30\n",
+                   "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G54 G00 X0. Y0. Z10.\nG10 L2 P1 Z1.\nG90 G10 L2 P1 Z2.\n"
+                   "G90 G00 Z10.\nM30\n",
+                   ""};
+    expands_as_the_control_runs_it(adds);
 }

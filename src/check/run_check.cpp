@@ -305,6 +305,14 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
     }
 
     const CompareResult& r = first.result;
+    if (complete && report->findings == 0 && r.motions == 0) {
+        DialectSign sub;
+        if (defines_uncalled_subroutines(original_file, sub)) {
+            std::fprintf(out, "%s:%ld: defines %s, which nothing in the file calls: check the program that calls it\n",
+                         options.original, sub.line, sub.text);
+            return 2;
+        }
+    }
     bool no_motion_to_compare = false, cr_alone = false;
     if (complete && report->findings == 0 && r.motions == 0) {
         bool original_words = false, converted_words = false, converted_cr = false;

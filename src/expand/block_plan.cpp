@@ -174,8 +174,9 @@ void plan_offset(const Simulator& a, const Simulator* b, Plan& plan) {
     const Command& command = a.command;
     long l = 0, p = 0;
     if (!command.has('L') || !command.has('P') || !whole_number(command.of('L'), l) ||
-        !whole_number(command.of('P'), p) || l != 2 || p < 1 || p > 6)
+        !whole_number(command.of('P'), p) || l != 2 || p < 0 || p > 6)
         return;
+    if (p == 0) p = a.modal.work + 1;  // the work coordinates in force (LinuxCNC, grbl)
     for (int axis = 0; axis < kAxes; ++axis) {
         if (!command.names(axis)) continue;
         Target& t = add_target(plan, b, axis, command.axis[axis]);

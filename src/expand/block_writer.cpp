@@ -137,9 +137,9 @@ void write_restored_modes(Writer& w, const Simulator& a) {
     const ModalState& m = a.restored;
     bool incremental_words = w.run.open && incremental(m);
     char text[96];
-    int n = std::snprintf(text, sizeof text, "G%d G%d G%d G%d G%d", m.units == Units::Inches ? 20 : 21,
+    int n = std::snprintf(text, sizeof text, "G%d G%d G%d G%d G%d %s", m.units == Units::Inches ? 20 : 21,
                           plane_number(m.plane), incremental_words ? 91 : 90,
-                          m.return_level == ReturnLevel::R ? 99 : 98, 54 + m.work);
+                          m.return_level == ReturnLevel::R ? 99 : 98, 54 + m.work, m.g92_applied ? "G92.3" : "G92.2");
     // LinuxCNC restores the feed too, 0 where none was given before the
     // modes were saved.
     if (std::fabs(m.feed) < 1e9) {

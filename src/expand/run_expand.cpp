@@ -310,6 +310,16 @@ int conclude(const ExpandOptions& options, const ExpandFiles& files, InStep& s, 
         return 2;
     }
     if (proof.motions == 0) {
+        // A file of subroutines that nothing in it calls: its program is
+        // another file's.
+        DialectSign sub;
+        if (defines_uncalled_subroutines(files.original, sub)) {
+            std::fprintf(out,
+                         "%s:%ld: defines %s, which nothing in the file calls: expand the program that calls it; "
+                         "%s was not written\n",
+                         options.original, sub.line, sub.text, options.output);
+            return 2;
+        }
         // Words that would move the tool, and no motion: nothing is proven.
         bool axis_words = false, cr_alone = false;
         scan_program_text(files.original, 0, axis_words, cr_alone);

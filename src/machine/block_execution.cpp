@@ -298,10 +298,12 @@ void set_modes(Simulator& sim, const Command& command) {
     GCode level = command.in(ModalGroup::ReturnLevel);
     if (level == GCode::G98) modal.return_level = ReturnLevel::Initial;
     if (level == GCode::G99) modal.return_level = ReturnLevel::R;
+    if (level != GCode::None) modal.return_level_given = true;
     GCode work = command.in(ModalGroup::WorkCoordinates);
     if (work != GCode::None) select_work_coordinates(sim, command, work);
     GCode cycle = command.in(ModalGroup::Cycle);
     if (cycle == GCode::G80) {
+        modal.motion_ended = sim.rules->g80_ends_motion;
         modal.cycle.code = GCode::None;
         modal.cycle.initial_level_set = false;
     } else if (cycle != GCode::None) {
@@ -309,6 +311,7 @@ void set_modes(Simulator& sim, const Command& command) {
         modal.cycle.code = cycle;
     }
     GCode motion = command.in(ModalGroup::Motion);
+    if (motion != GCode::None || is_cycle(cycle)) modal.motion_ended = false;
     if (motion != GCode::None) {
         modal.motion = motion;
         modal.cycle.code = GCode::None;
@@ -470,6 +473,11 @@ void run_motion(Simulator& sim, Command& command) {
         return;
     }
     if (!has_axis_words(command)) return;
+    if (sim.modal.motion_ended) {
+        stop_simulation(sim, StopReason::NotFollowed,
+                        "axis words with no motion in force after G80, which the control rejects");
+        return;
+    }
     read_axis_words(sim, command);
     if (incremental(sim.modal) && reads_unknown_start(sim, command.axes)) return;
     if (!incremental(sim.modal)) sim.from_start &= ~command.axes;
@@ -553,7 +561,9 @@ void set_coordinates(Simulator& sim, const Command& command) {
         for (int a = 0; a < kAxes; ++a)
             if (command.names(a))
                 m.g92.v[a] = m.position.v[a] - m.data.work_offset[sim.modal.work].v[a] - m.g52.v[a] - command.axis[a];
+        m.g92_saved = m.g92;
     }
+    sim.modal.g92_applied = true;
     update_origin(sim);
 }
 
@@ -567,9 +577,29 @@ void local_offset(Simulator& sim, const Command& command) {
 void set_offset(Simulator& sim, const Command& command) {
     long l = 0, p = 0;
     if (!command.has('L') || !command.has('P') || !whole_number(command.of('L'), l) ||
-        !whole_number(command.of('P'), p) || (l != 2 && l != 20) || p < 1 || p > 6) {
+        !whole_number(command.of('P'), p) || (l != 2 && l != 20) || p < 0 || p > 6) {
         stop_simulation(sim, StopReason::OffsetSettingNotFollowed);
         return;
+    }
+    bool fanuc_haas = (sim.readers & (kFanuc | kHaas)) != 0;
+    bool linuxcnc_grbl = (sim.readers & (kLinuxCnc | kGrbl)) != 0;
+    if (l == 20 && fanuc_haas) {
+        // Fanuc's G10 L20 writes the additional work coordinates (G54.1
+        // Pn), Haas's its G110 to G129, which are refused where selected;
+        // LinuxCNC and grbl read it as an offset set from where the tool is.
+        if (!linuxcnc_grbl) return;
+        stop_simulation(sim, StopReason::NotFollowed,
+                        "G10 L20, a setting of other offsets on Fanuc and Haas: name the control with --control");
+        return;
+    }
+    if (p == 0) {
+        // LinuxCNC and grbl: the work coordinates in force; Fanuc and Haas:
+        // the external offset, which shifts them all.
+        if (fanuc_haas) {
+            stop_simulation(sim, StopReason::NotFollowed, "G10 L2 P0, the external work offset, which is not followed");
+            return;
+        }
+        p = sim.modal.work + 1;
     }
     if (command.axes != 0) note_cause(sim, Cause::OffsetTableWrite);
     for (int set = 0; set < kDataSets; ++set) {
@@ -578,7 +608,9 @@ void set_offset(Simulator& sim, const Command& command) {
             if (!command.names(a)) continue;
             double& offset = m.data.work_offset[p - 1].v[a];
             if (l == 2) {
-                offset = incremental(sim.modal) ? offset + command.axis[a] : command.axis[a];
+                // Fanuc and Haas add in G91; LinuxCNC and grbl set.
+                bool adds = incremental(sim.modal) && sim.rules->offset_adds_in_g91;
+                offset = adds ? offset + command.axis[a] : command.axis[a];
             } else {
                 // L20: the offset that makes the point where the tool is read as the value.
                 offset = m.position.v[a] - m.g52.v[a] - m.g92.v[a] - command.axis[a];
@@ -611,6 +643,11 @@ void run_non_modal(Simulator& sim, Command& command, GCode code) {
             break;
         case GCode::G92:
             set_coordinates(sim, command);
+            break;
+        case GCode::G92_1:
+        case GCode::G92_2:
+        case GCode::G92_3:
+            set_g92_offsets(sim, code);
             break;
         default:
             break;

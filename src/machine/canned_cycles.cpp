@@ -123,6 +123,14 @@ void start_holes(Simulator& sim, const Command& command) {
         }
     }
     cycle.initial_level_set = true;
+    // Where neither G98 nor G99 was given, LinuxCNC returns as its startup
+    // code says: known only where both return to the same level.
+    if (sim.rules->return_level_configured && !sim.modal.return_level_given &&
+        std::fabs(job.r_level[0] - cycle.initial_level[0]) > 1e-9) {
+        job.holes_left = 0;
+        stop_simulation(sim, StopReason::NotFollowed,
+                        "a canned cycle without G98 or G99: LinuxCNC's startup code sets its return");
+    }
 }
 
 void next_hole(Simulator& sim) {

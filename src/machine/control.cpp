@@ -27,6 +27,9 @@ constexpr ControlRules kRules[kControls] = {
      .canned_cycles = true,
      .arc_turns = false,
      .saves_modes = false,
+     .g80_ends_motion = false,
+     .offset_adds_in_g91 = true,
+     .return_level_configured = false,
      .dwell_p = DwellP::MillisecondsWithoutPoint,
      .g53_in_g91 = MachineMoveInG91::Refused,
      .arc_slack_mm = 0.020,
@@ -50,6 +53,9 @@ constexpr ControlRules kRules[kControls] = {
      .canned_cycles = true,
      .arc_turns = false,
      .saves_modes = false,
+     .g80_ends_motion = false,
+     .offset_adds_in_g91 = true,
+     .return_level_configured = false,
      .dwell_p = DwellP::MillisecondsWithoutPoint,
      .g53_in_g91 = MachineMoveInG91::Absolute,
      .arc_slack_mm = 0.020,
@@ -61,6 +67,10 @@ constexpr ControlRules kRules[kControls] = {
     // number of turns, a whole number of 1 or more (interp_check.cc:
     // "P value should be 1 or greater with G2 or G3"); M70 to M73 save and
     // restore the modes (interp_convert.cc, convert_m and restore_settings);
+    // G10 L2 sets the offset whatever G91 (convert_setup); after G80 axis
+    // words need a motion code ("Cannot use axis values
+    // without a g code that uses them"); without G98 or G99 the return
+    // level is the startup code's (rs274 alone returns to R);
     // G04 P in seconds;
     // "Cannot use g53 incremental"; rs274ngc's radius check: the radii may
     // differ by CENTER_ARC_RADIUS_TOLERANCE (in the program's unit), or by
@@ -77,13 +87,17 @@ constexpr ControlRules kRules[kControls] = {
      .canned_cycles = true,
      .arc_turns = true,
      .saves_modes = true,
+     .g80_ends_motion = true,
+     .offset_adds_in_g91 = false,
+     .return_level_configured = true,
      .dwell_p = DwellP::Seconds,
      .g53_in_g91 = MachineMoveInG91::Refused,
      .arc_slack_mm = 0.0282843,
      .arc_slack_inches = 0.0028284,
      .arc_slack_share = 0.001,
      .arc_slack_most = 100.0},
-    // grbl 1.1: whole units; no canned cycles or subprograms; G04 P in
+    // grbl 1.1: whole units; no canned cycles or subprograms; G80 leaves
+    // no motion in force (gcode.c, error 31 for axis words then); G04 P in
     // seconds; G53 in machine coordinates whatever G91; gc_execute_line's
     // radius check: 0.005 mm, or up to 0.5 mm within 0.1 % of the radius.
     {.option = "grbl",
@@ -98,6 +112,9 @@ constexpr ControlRules kRules[kControls] = {
      .canned_cycles = false,
      .arc_turns = false,
      .saves_modes = false,
+     .g80_ends_motion = true,
+     .offset_adds_in_g91 = false,
+     .return_level_configured = false,
      .dwell_p = DwellP::Seconds,
      .g53_in_g91 = MachineMoveInG91::Absolute,
      .arc_slack_mm = 0.005,

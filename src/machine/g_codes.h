@@ -23,7 +23,11 @@ enum class GCode : unsigned char {
     G30,
     G52,
     G53,
-    G92,  // 00 non-modal
+    G92,
+    G92_1,  // G92 offsets cancelled, and their saved values
+    G92_2,  // G92 offsets cancelled, their saved values kept
+    G92_3,  // G92 offsets set again from their saved values
+            // 00 non-modal
     G17,
     G18,
     G19,  // 02 plane

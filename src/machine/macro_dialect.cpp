@@ -75,6 +75,43 @@ bool find_macro_dialects(std::FILE* file, ProgramDialects& found) {
     return std::fseek(file, 0, SEEK_SET) == 0 && !failed;
 }
 
+bool defines_uncalled_subroutines(std::FILE* file, DialectSign& sub) {
+    sub = DialectSign{};
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    auto scan = std::make_unique<Scan>();
+    attach_program(scan->reader, file);
+    bool calls = false;
+    while (!calls && read_program_line(scan->reader, scan->line)) {
+        const ProgramLine& line = scan->line;
+        if (std::memchr(line.text, 'o', line.length) == nullptr && std::memchr(line.text, 'O', line.length) == nullptr)
+            continue;
+        Block& block = scan->block;
+        read_block(line.text, line.length, block);
+        if (block.unread != StopReason::OWord) continue;
+        // The detail is the label and the keyword: "o<name> sub".
+        const char* keyword = std::strrchr(block.detail, ' ');
+        if (keyword == nullptr) continue;
+        ++keyword;
+        auto is = [keyword](const char* word) {
+            std::size_t n = std::strlen(word);
+            if (std::strlen(keyword) != n) return false;
+            for (std::size_t i = 0; i < n; ++i)
+                if (upper(keyword[i]) != word[i]) return false;
+            return true;
+        };
+        if (is("CALL")) calls = true;
+        if (is("SUB") && sub.line == 0) {
+            sub.line = line.number;
+            std::snprintf(sub.text, sizeof sub.text, "%.*s", static_cast<int>(keyword - 1 - block.detail),
+                          block.detail);
+        }
+    }
+    std::clearerr(file);
+    std::fseek(file, 0, SEEK_SET);
+    return !calls && sub.line != 0;
+}
+
 DialectVerdict settle_dialect(const char* name, const ProgramDialects& found, const char* other_name,
                               const ProgramDialects* other, char* text, std::size_t capacity) {
     text[0] = '\0';

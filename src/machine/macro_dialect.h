@@ -25,6 +25,12 @@ struct ProgramDialects {
 // at its beginning. Returns false where a read failed.
 bool find_macro_dialects(std::FILE* file, ProgramDialects& found);
 
+// Whether file defines an O-word subroutine (o<name> sub) and calls none
+// of them: a file of subroutines for another program, which makes no
+// motion of its own. The first such definition goes into sub. Leaves the
+// file at its beginning.
+bool defines_uncalled_subroutines(std::FILE* file, DialectSign& sub);
+
 enum class DialectVerdict : unsigned char {
     AsNamed,   // no LinuxCNC macro: the control stays as named, or unnamed
     LinuxCnc,  // read as --control linuxcnc reads it; text is the note that says so

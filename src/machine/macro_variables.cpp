@@ -171,8 +171,82 @@ NamedVariable* find_named(Simulator& sim, const char* name) {
     return place < 0 ? nullptr : &sim.macro.named[place];
 }
 
+constexpr const char* kPredefined[] = {"_x",
+                                       "_y",
+                                       "_z",
+                                       "_a",
+                                       "_b",
+                                       "_c",
+                                       "_metric",
+                                       "_imperial",
+                                       "_absolute",
+                                       "_incremental",
+                                       "_plane",
+                                       "_coord_system",
+                                       "_retract_r_plane",
+                                       "_retract_old_z",
+                                       "_motion_mode"};
+
+bool is_predefined(const char* name) {
+    for (const char* predefined : kPredefined)
+        if (std::strcmp(name, predefined) == 0) return true;
+    return false;
+}
+
+// rs274ngc's read-only named parameters that the simulation keeps
+// (interp_namedparams.cc, lookup_named_param): where the tool stands, and
+// the modes. Returns false for any other name.
+bool predefined_named(MacroReader& r, const VariableRef& ref, MacroValue& value, bool& known) {
+    Simulator& sim = *r.sim;
+    const ModalState& m = sim.modal;
+    static constexpr const char* kPositions[] = {"_x", "_y", "_z", "_a", "_b", "_c"};
+    for (int axis = 0; axis < kAxes; ++axis) {
+        if (std::strcmp(ref.name, kPositions[axis]) != 0) continue;
+        known = true;
+        return position_value(r, ref, axis, value);
+    }
+    struct Mode {
+        const char* name;
+        double value;
+    };
+    // G codes in rs274ngc's own numbering, ten times the code: _plane is
+    // 170 in G17, _coord_system 540 in G54, _motion_mode 10 in G01.
+    double cycle = m.cycle.code == GCode::None ? 0.0 : cycle_code(sim) * 10.0;
+    const Mode modes[] = {
+        {"_metric", m.units == Units::Millimetres ? 1.0 : 0.0},
+        {"_imperial", m.units == Units::Inches ? 1.0 : 0.0},
+        {"_absolute", incremental(m) ? 0.0 : 1.0},
+        {"_incremental", incremental(m) ? 1.0 : 0.0},
+        {"_plane", m.plane == Plane::XY   ? 170.0
+                   : m.plane == Plane::ZX ? 180.0
+                                          : 190.0},
+        {"_coord_system", 540.0 + 10.0 * m.work},
+        {"_retract_r_plane", m.return_level == ReturnLevel::R ? 1.0 : 0.0},
+        {"_retract_old_z", m.return_level == ReturnLevel::Initial ? 1.0 : 0.0},
+        {"_motion_mode", m.cycle.code != GCode::None ? cycle
+                         : m.motion_ended            ? 800.0
+                                                     : motion_code(sim) * 10.0},
+    };
+    for (const Mode& mode : modes) {
+        if (std::strcmp(ref.name, mode.name) != 0) continue;
+        known = true;
+        // Before G98 or G99, the return level is the startup code's.
+        if (std::strncmp(mode.name, "_retract", 8) == 0 && !m.return_level_given)
+            return fail_for(r, StopReason::NotFollowed, ref, "before G98 or G99, as LinuxCNC's startup code sets it");
+        value = {mode.value, false};
+        return true;
+    }
+    known = false;
+    return false;
+}
+
 bool get_named(MacroReader& r, const VariableRef& ref, MacroValue& value) {
     Simulator& sim = *r.sim;
+    if (ref.name[0] == '_') {
+        bool known = false;
+        bool read = predefined_named(r, ref, value, known);
+        if (known) return read;
+    }
     if (std::strcmp(ref.name, "_value") == 0) {
         value = {sim.macro.returned_value, false};
         return true;
@@ -193,7 +267,8 @@ bool get_named(MacroReader& r, const VariableRef& ref, MacroValue& value) {
 bool set_named(MacroReader& r, const VariableRef& ref, const MacroValue& value) {
     Simulator& sim = *r.sim;
     MacroState& m = sim.macro;
-    if (std::strcmp(ref.name, "_value") == 0 || std::strcmp(ref.name, "_value_returned") == 0)
+    if (std::strcmp(ref.name, "_value") == 0 || std::strcmp(ref.name, "_value_returned") == 0 ||
+        is_predefined(ref.name))
         return fail_for(r, StopReason::VariableNotWritable, ref, nullptr);
     NamedVariable* v = find_named(sim, ref.name);
     if (v == nullptr) {

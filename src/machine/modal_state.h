@@ -34,7 +34,10 @@ struct ModalState {
     Distance distance = Distance::Absolute;
     Units units = Units::Millimetres;
     ReturnLevel return_level = ReturnLevel::Initial;
-    int work = 0;  // 14: G54 to G59 as 0 to 5
+    bool return_level_given = false;  // G98 or G99 was given
+    bool motion_ended = false;        // G80 left no motion in force (LinuxCNC, grbl)
+    bool g92_applied = false;         // a G92 or G92.3 is in force, no G92.1 or G92.2 since (LinuxCNC)
+    int work = 0;                     // 14: G54 to G59 as 0 to 5
     CycleState cycle;
     // The feed rate last given, as the F word holds it (0 before any): no
     // path depends on it, but the modes LinuxCNC restores include it.

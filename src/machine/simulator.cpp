@@ -139,6 +139,7 @@ void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& se
         m.data = machine_data(set);
         m.position = m.data.start;
         m.g92 = Point{};
+        m.g92_saved = Point{};
         m.g52 = Point{};
     }
     update_origin(sim);
@@ -373,8 +374,26 @@ void assumed_m_code_notes(const Simulator& sim, char* out, std::size_t capacity)
     }
 }
 
+void set_g92_offsets(Simulator& sim, GCode code) {
+    for (int set = 0; set < kDataSets; ++set) {
+        MachineState& m = sim.machine[set];
+        if (code == GCode::G92_3) {
+            m.g92 = m.g92_saved;
+        } else {
+            m.g92 = Point{};
+            if (code == GCode::G92_1) m.g92_saved = Point{};
+        }
+    }
+    sim.modal.g92_applied = code == GCode::G92_3;
+    update_origin(sim);
+}
+
 void restore_modes(Simulator& sim, const SavedModes& saved) {
     ModalState& modal = sim.modal;
+    // restore_settings sets whether the G92 offsets apply, by G92.2 or
+    // G92.3, before the other modes.
+    if (modal.g92_applied != saved.modal.g92_applied)
+        set_g92_offsets(sim, saved.modal.g92_applied ? GCode::G92_3 : GCode::G92_2);
     modal.units = saved.modal.units;
     modal.plane = saved.modal.plane;
     modal.distance = saved.modal.distance;

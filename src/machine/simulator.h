@@ -83,9 +83,10 @@ struct SimulationSetup {
 };
 
 struct MachineState {
-    Point position;  // machine coordinates
-    Point g92;       // the shift G92 sets
-    Point g52;       // the local offset G52 sets
+    Point position;   // machine coordinates
+    Point g92;        // the shift G92 sets
+    Point g92_saved;  // and its value kept in the parameters (LinuxCNC #5211 on), which G92.3 sets again
+    Point g52;        // the local offset G52 sets
     MachineData data;
 };
 
@@ -157,7 +158,8 @@ struct HoleJob {
 };
 
 // The modes LinuxCNC's M70 or M73 saved at one call level: its units,
-// plane, distance mode, return level and work coordinates (restore_settings
+// plane, distance mode, return level, work coordinates and whether the G92
+// offsets apply (restore_settings
 // of rs274ngc also restores F and S, which no path depends on, and never
 // the motion mode).
 struct SavedModes {
@@ -373,6 +375,12 @@ void call_label(Simulator& sim, long label, long repeats);
 
 // Returns from a subprogram (M99).
 void return_from_program(Simulator& sim);
+
+// LinuxCNC's G92.1 cancels the G92 offsets and zeroes their parameters,
+// G92.2 cancels them and keeps the parameters, G92.3 sets them again from
+// the parameters (G-code reference, G92.1 to G92.3); grbl's G92.1 cancels
+// them.
+void set_g92_offsets(Simulator& sim, GCode code);
 
 // Sets the modes saved at a call level (LinuxCNC's M72, and the return from
 // a level where M73 saved them).

@@ -16,7 +16,10 @@ called with arguments into #1 to #30, some returning a value read back
 through #<_value>; while, do-while and repeat loops, break out of a while;
 if, elseif and else; numbered and named parameters, local (#<depth>) and
 global (#<_gap>, #100); expressions with every operator and function, **
-and EXISTS among them; all of it mixed with G91 and G90 moves, arcs (with
+and EXISTS among them, and rs274ngc's read-only parameters (#<_x>,
+#<_metric>, #<_coord_system> and the like); G10 L20 P0 and G10 L2 P0, the
+work offset in force; G92 shifts cancelled and set again by G92.1 to
+G92.3; all of it mixed with G91 and G90 moves, arcs (with
 P turns) and canned cycles whose words are expressions; subroutines that
 save their caller's modes with M73 and change them, and M70 ... M72 around
 a change of modes.
@@ -232,7 +235,31 @@ class Twin:
             elif not self.twin and r < 0.94:
                 self.both("#101 = [%s]" % self.expression(known))
                 self.both("G90 G01 X[#101] F200")
+            elif not self.twin and r < 0.95:
+                # rs274ngc's read-only parameters: where the tool stands and
+                # the modes.
+                # Where the tool stands is known only after an absolute move
+                # in the work coordinates in force.
+                self.lc.append("G90 G00 X[%s] Y[%s] Z10." % (self.constant(), self.constant()))
+                self.lc.append("#<_seen> = [#<_x> + #<_y> * 2 + #<_z> / 3 + #<_metric> + #<_imperial> * 2 + "
+                               "#<_absolute> * 3 + #<_incremental> * 5 + #<_plane> / 100 + #<_coord_system> / 1000 "
+                               "+ #<_retract_r_plane> + #<_retract_old_z> * 2 + #<_motion_mode> / 10]")
+                self.lc.append("G90 G01 Y[#<_seen> / 10] F120")
+            elif not self.twin and r < 0.955:
+                # The work offset in force set so that the tool stands at the
+                # place given (G10 L20 P0), and G10 L2 P0 after it.
+                self.lc.append("G10 L20 P0 X[%s] Y[%s]" % (self.constant(), self.constant()))
+                if rng.random() < 0.5:
+                    self.lc.append("G10 L2 P0 Z[%s]" % self.constant(-2, 2))
+                self.moves(known)
             elif not self.twin and r < 0.96:
+                # A G92 shift, cancelled, kept or set again (G92.1 to G92.3).
+                self.lc.append("G92 X[%s] Y[%s]" % (self.constant(), self.constant()))
+                self.moves(known)
+                for code in rng.sample(["G92.1", "G92.2", "G92.3"], rng.randint(1, 3)):
+                    self.lc.append(code)
+                    self.moves(known)
+            elif not self.twin and r < 0.97:
                 # The modes saved by M70 and set again by M72, on a line alone.
                 self.lc.append("M70")
                 self.lc.append(self.mode_change())
@@ -356,7 +383,7 @@ class Twin:
         for name, number, returns in subs:
             self.subroutine(name, number, returns)
         self.callables = subs
-        self.both("G21 G17 G40 G49 G80 G90 G94")
+        self.both("G21 G17 G40 G49 G80 G90 G94 G98")
         self.both("#100 = 0")
         self.both("G54 G00 X0 Y0 Z10." if not self.twin else "G54 G00 X0. Y0. Z10.")
         self.block([], 0, rng.randint(4, 9))
