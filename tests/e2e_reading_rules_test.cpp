@@ -423,3 +423,32 @@ TEST(ReadingRules, LinuxCncsOwnReadingsOfOffsetsParametersAndG80) {
                    ""};
     expands_as_the_control_runs_it(adds);
 }
+
+TEST(ReadingRules, ALatheProgramIsRefusedByWhatOnlyALatheReads) {
+    // A Fanuc lathe program (G-code system A): G90 X48. Z-30. is a turning
+    // cycle there, X a diameter, and would be read as a mill's moves.
+    const std::string lathe =
+        "%\nO1001 (TURN OD)\nG21 G18 G40 G99\nG50 S2500\nT0101\nG96 S180 M03\nG00 X52. Z2. M08\n"
+        "G90 X48. Z-30. F0.25\nX46.\nG00 X100. Z100.\nM30\n%\n";
+    const std::string incremental = "%\nO1002\nG21 G99\nG00 X40. Z2.\nG01 W-32. F0.2\nU6. W-3.\nM30\n%\n";
+    struct Row {
+        const std::string* program;
+        const char* said;
+    };
+    const Row rows[] = {
+        {&lathe, "p.nc:4: not followed: a lathe program: G50 S limits a lathe's spindle speed; the tools read mills\n"},
+        {&incremental,
+         "p.nc:5: not followed: a lathe program: U and W, a lathe's incremental X and Z; the tools read mills\n"},
+    };
+    for (const Row& r : rows) {
+        for (const char* options : {"", "--control fanuc "}) {
+            TempDir dir;
+            dir.write("p.nc", *r.program);
+            ToolRun run = run_expand_tool(dir, std::string(options) + "p.nc out.nc");
+            EXPECT_EQ(run.status, 2) << run.console;
+            EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1), r.said) << run.console;
+            ToolRun check = run_check_tool(dir, std::string(options) + "p.nc p.nc");
+            EXPECT_EQ(check.status, 2) << check.console;
+        }
+    }
+}

@@ -81,6 +81,26 @@ bool meets_program_number(Simulator& sim, const Command& command) {
     return true;
 }
 
+// --- Lathe programs ---------------------------------------------------------
+
+// Whether the block holds what only a lathe reads, and so stopped the run:
+// the tools read mill programs, and a lathe's G90 X48. Z-30. is a turning
+// cycle, its X a diameter. G50 S is a lathe's spindle speed limit (on a
+// mill G50 cancels scaling and takes no S); U and W without
+// V or Y, are a lathe's incremental words.
+bool refused_as_lathe_program(Simulator& sim, const Command& command) {
+    const char* sign = nullptr;
+    if (command.in(ModalGroup::Scaling) == GCode::G50 && command.has('S')) {
+        sign = "a lathe program: G50 S limits a lathe's spindle speed; the tools read mills";
+    } else if ((command.has('U') || command.has('W')) && !command.has('V') && !command.has('Y') &&
+               command.in(ModalGroup::NonModal) != GCode::G04) {
+        sign = "a lathe program: U and W, a lathe's incremental X and Z; the tools read mills";
+    }
+    if (sign == nullptr) return false;
+    stop_simulation(sim, StopReason::NotFollowed, sign);
+    return true;
+}
+
 // --- M codes --------------------------------------------------------------
 
 void note_assumed_m_code(Simulator& sim, long code) {
@@ -869,6 +889,7 @@ void execute_block(Simulator& sim) {
     if (meets_program_number(sim, command)) return;
     sim.any_block = true;
     if (!read_m_codes(sim, command)) return;
+    if (refused_as_lathe_program(sim, command)) return;
     char unread = unread_letter(sim, command);
     if (unread != '\0') {
         char text[kStopDetailLength];
