@@ -452,3 +452,29 @@ TEST(ReadingRules, ALatheProgramIsRefusedByWhatOnlyALatheReads) {
         }
     }
 }
+
+TEST(ReadingRules, HaasPecksIFirstJLessEachTimeAndAtLeastK) {
+    // From R2. to Z-12.: pecks of 5, 4, 3 and the last 2 to the bottom,
+    // out to R between them and back to 0.254 mm above each.
+    Expansion row{"G83 I J K", "haas",
+                  "G21 G90 G54 G00 X0. Y0. Z10.\nG98 G83 X10. Y0. Z-12. R2. I5. J1. K2. F100\nG80 G00 Z10.\nM30\n",
+                  "(EXPANDED FLAT BY NCABS-EXPAND)\nG21 G90 G54 G00 X0. Y0. Z10.\nG00 X10. F100\nG00 Z2.\nG01 Z-3.\n"
+                  "G00 Z2.\nG00 Z-2.746\nG01 Z-7.\nG00 Z2.\nG00 Z-6.746\nG01 Z-10.\nG00 Z2.\nG00 Z-9.746\nG01 Z-12.\n"
+                  "G00 Z10.\nG00 Z10.\nM30\n",
+                  ""};
+    TempDir dir;
+    dir.write("p.nc", row.program);
+    ToolRun run = run_expand_tool(dir, "--control haas --flat p.nc out.nc");
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(dir.read("out.nc"), crlf(row.expanded));
+    ToolRun check = run_check_tool(dir, "--control haas p.nc out.nc");
+    EXPECT_EQ(check.status, 0) << check.console;
+    // Pecks of a fixed 5 are another toolpath.
+    differs_from(row, "G21 G90 G54 G00 X0. Y0. Z10.\nG98 G83 X10. Y0. Z-12. R2. Q5. F100\nG80 G00 Z10.\nM30\n");
+    // Fanuc reads no I in G83; Haas's pecks need K where J shrinks them.
+    for (const char* control : {"fanuc", "haas"}) {
+        dir.write("p.nc", "G21 G90 G54 G00 X0. Y0. Z10.\nG98 G83 X10. Y0. Z-12. R2. I5. J1. F100\nM30\n");
+        ToolRun refused = run_expand_tool(dir, std::string("--control ") + control + " p.nc refused.nc");
+        EXPECT_EQ(refused.status, 2) << refused.console;
+    }
+}

@@ -329,8 +329,8 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
         with_thousands(report->findings, findings, sizeof findings);
         with_thousands(differing, in, sizeof in);
         with_thousands(r.motions, of, sizeof of);
-        std::fprintf(out, "%s: %s difference%s in %s of %s moves; first at line %ld%s%s", options.original, findings,
-                     report->findings == 1 ? "" : "s", in, of, report->first_line,
+        std::fprintf(out, "%s: %s difference%s in %s of %s move%s; first at line %ld%s%s", options.original, findings,
+                     report->findings == 1 ? "" : "s", in, of, r.motions == 1 ? "" : "s", report->first_line,
                      complete ? "" : "; not checked in full", both_settings ? "; block delete switch off and on" : "");
     } else if (!complete) {
         std::fprintf(out, "%s: not checked in full", options.original);
@@ -342,7 +342,8 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
         char moves[32], holes[32];
         with_thousands(r.moves, moves, sizeof moves);
         with_thousands(r.holes, holes, sizeof holes);
-        std::fprintf(out, "same toolpath: %s moves, %s holes, largest difference ", moves, holes);
+        std::fprintf(out, "same toolpath: %s move%s, %s hole%s, largest difference ", moves, r.moves == 1 ? "" : "s",
+                     holes, r.holes == 1 ? "" : "s");
         std::fprintf(out, first.unit == 1.0 ? "%.4f mm" : "%.5f in", r.largest / first.unit);
         std::fprintf(out, ", within ");
         write_tolerance(out, options.tolerance, first.unit);

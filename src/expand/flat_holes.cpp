@@ -93,13 +93,15 @@ void hole_moves(const Motion& hole, const double from[kDataSets][3], bool (*emit
         double clearance = kPeckClearanceMm / hole.unit;
         double depth[kDataSets];
         for (int set = 0; set < kDataSets; ++set) depth[set] = r[set] - peck;
+        double next = next_peck(hole, hole.peck) / hole.unit;
         while (depth[0] > bottom[0] + kDepthSlack && !w.stopped) {
             go_z(w, HoleMove::Kind::Feed, depth);
             if (cycle == GCode::G83) go_z(w, HoleMove::Kind::Rapid, r);
             double back[kDataSets];
             for (int set = 0; set < kDataSets; ++set) back[set] = depth[set] + clearance;
             go_z(w, HoleMove::Kind::Rapid, back);
-            for (double& d : depth) d -= peck;
+            for (double& d : depth) d -= next;
+            next = next_peck(hole, next * hole.unit) / hole.unit;
         }
     }
     go_z(w, HoleMove::Kind::Feed, bottom);

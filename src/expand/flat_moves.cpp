@@ -16,14 +16,14 @@ using namespace machine;
 namespace {
 
 // The cycle block's words that stay with its first move: all but the
-// cycle, its return level, its place and levels, its repeats and the
+// cycle, its return level, its place and levels, its pecks, its repeats and the
 // distance mode (the moves say theirs).
 void flat_block_edits(Writer& w, const Simulator& a) {
     base_edits(w, a);
     for (int i = 0; i < a.block.count; ++i) {
         const Word& word = a.block.words[i];
         bool distance = word.letter == 'G' && g_group_of(word) == ModalGroup::Distance;
-        if (std::strchr("XYZRQPKL", word.letter) != nullptr || distance) w.edits.word[i].fate = WordFate::Drop;
+        if (std::strchr("XYZRQPKLIJ", word.letter) != nullptr || distance) w.edits.word[i].fate = WordFate::Drop;
     }
 }
 

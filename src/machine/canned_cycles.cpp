@@ -32,7 +32,28 @@ bool keep_cycle_words(Simulator& sim, const Command& command) {
         cycle.z = command.of('Z');
         cycle.have_z = true;
     }
-    if (command.has('Q')) cycle.peck = dimension(sim, command, 'Q');
+    if (command.has('Q')) {
+        cycle.peck = dimension(sim, command, 'Q');
+        cycle.peck_reduce = 0.0;
+        cycle.peck_least = 0.0;
+    }
+    if (command.has('I') && pecks(cycle.code)) {
+        // Haas: I first, J less each time, at least K.
+        if (!sim.rules->peck_ijk || command.has('Q')) {
+            stop_simulation(sim, StopReason::NotFollowed,
+                            sim.rules->peck_ijk ? "I and Q in one peck cycle block, two ways of giving the pecks"
+                                                : "I in a peck cycle, Haas's first peck: name it with --control haas");
+            return false;
+        }
+        cycle.peck = dimension(sim, command, 'I');
+        cycle.peck_reduce = command.has('J') ? dimension(sim, command, 'J') : 0.0;
+        cycle.peck_least = command.has('K') ? dimension(sim, command, 'K') : 0.0;
+        if (cycle.peck_reduce > 0.0 && !(cycle.peck_least > 0.0)) {
+            stop_simulation(sim, StopReason::NotFollowed,
+                            "a peck cycle with I and J and no K above 0, whose pecks end");
+            return false;
+        }
+    }
     if (command.has('P')) cycle.dwell = seconds_of(sim, command.of('P'), true);
     if (!cycle.have_z) {
         stop_simulation(sim, StopReason::CycleWithoutDepth);
@@ -50,7 +71,10 @@ bool keep_cycle_words(Simulator& sim, const Command& command) {
 // without one. Returns -1 when the run stopped.
 long hole_count(Simulator& sim, const Command& command) {
     const ControlRules& rules = *sim.rules;
-    if (command.has('K') && !rules.repeat_k) {
+    // Haas's K of a peck cycle given by I is its smallest peck; beside Q it
+    // is read by nothing.
+    bool peck_k = rules.peck_ijk && pecks(sim.modal.cycle.code) && command.has('I');
+    if (command.has('K') && !rules.repeat_k && !peck_k) {
         // Haas reads K as the smallest peck of G73 and G83, LinuxCNC
         // rejects it.
         char text[kStopDetailLength];
@@ -59,7 +83,7 @@ long hole_count(Simulator& sim, const Command& command) {
         stop_simulation(sim, StopReason::CycleWordNotFollowed, text);
         return -1;
     }
-    char count_letter = command.has('K') ? 'K' : command.has('L') && rules.repeat_l ? 'L' : 0;
+    char count_letter = command.has('K') && rules.repeat_k ? 'K' : command.has('L') && rules.repeat_l ? 'L' : 0;
     if (count_letter == 0) return 1;
     long repeats = 0;
     if (!whole_number(command.of(count_letter), repeats) || repeats < 0) {
@@ -151,6 +175,8 @@ void next_hole(Simulator& sim) {
     motion.cycle = cycle.code;
     motion.repeat = ++job.holes_made;
     motion.peck = pecks(cycle.code) ? cycle.peck : 0.0;
+    motion.peck_reduce = pecks(cycle.code) ? cycle.peck_reduce : 0.0;
+    motion.peck_least = pecks(cycle.code) ? cycle.peck_least : 0.0;
     motion.seconds = dwells(cycle.code) ? cycle.dwell : 0.0;
     for (int set = 0; set < kDataSets; ++set) {
         motion.r_level[set] = job.r_level[set];

@@ -162,7 +162,9 @@ bool same_motion(const Motion& a, const Motion& b, double tolerance, double shif
     if (a.kind == MotionKind::Arc && b.kind == MotionKind::Arc)
         same = same && a.plane == b.plane && a.clockwise == b.clockwise && a.full_circle == b.full_circle &&
                a.extra_turns == b.extra_turns;
-    if (a.kind == MotionKind::Hole && b.kind == MotionKind::Hole) same = same && a.cycle == b.cycle;
+    if (a.kind == MotionKind::Hole && b.kind == MotionKind::Hole)
+        same = same && a.cycle == b.cycle && std::fabs(a.peck_reduce - b.peck_reduce) <= tolerance &&
+               std::fabs(a.peck_least - b.peck_least) <= tolerance;
     // A centre found from R and two rounded end points may move further
     // than the points did; the same R, direction and end points make the
     // same arc.
@@ -385,6 +387,7 @@ struct HoleWalk {
     Point at[kDataSets];
     int stage = 0;
     double depth[kDataSets] = {};  // of the next peck
+    double peck = 0.0;             // the length of the next peck
 };
 
 struct ExpectedMove {
@@ -417,6 +420,7 @@ bool next_hole_move(HoleWalk& walk, ExpectedMove& move) {
             case 2:  // down to R
                 for (int set = 0; set < kDataSets; ++set) z[set] = h.r_level[set];
                 for (int set = 0; set < kDataSets; ++set) walk.depth[set] = h.r_level[set] - h.peck;
+                walk.peck = next_peck(h, h.peck);
                 break;
             case 3:  // a peck down, while one ends above the bottom
                 if (!pecks || !(walk.depth[0] > h.bottom[0] + 1e-6)) {
@@ -433,8 +437,9 @@ bool next_hole_move(HoleWalk& walk, ExpectedMove& move) {
             case 5:  // back down to just above the peck
                 for (int set = 0; set < kDataSets; ++set) {
                     z[set] = walk.depth[set] + kPeckClearance;
-                    walk.depth[set] -= h.peck;
+                    walk.depth[set] -= walk.peck;
                 }
+                walk.peck = next_peck(h, walk.peck);
                 walk.stage = 3;
                 break;
             case 6:  // the bottom

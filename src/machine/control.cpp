@@ -29,6 +29,7 @@ constexpr ControlRules kRules[kControls] = {
      .saves_modes = false,
      .g80_ends_motion = false,
      .offset_adds_in_g91 = true,
+     .peck_ijk = false,
      .return_level_configured = false,
      .dwell_p = DwellP::MillisecondsWithoutPoint,
      .g53_in_g91 = MachineMoveInG91::Refused,
@@ -36,8 +37,9 @@ constexpr ControlRules kRules[kControls] = {
      .arc_slack_inches = 0.0020,
      .arc_slack_share = 0.0,
      .arc_slack_most = 1.0},
-    // Haas: least input increments (Setting 162 off); L counts holes, K is
-    // the smallest peck of G73 and G83; M98 P is the program number; M97
+    // Haas: least input increments (Setting 162 off); L counts holes; G73
+    // and G83 peck Q each time, or I first, J less each time and at least K
+    // (mill operator's manual, G83); M98 P is the program number; M97
     // calls a block by its N; G04 P in milliseconds without a point; G53
     // always in machine coordinates; no published arc tolerance found:
     // Fanuc's taken.
@@ -55,6 +57,7 @@ constexpr ControlRules kRules[kControls] = {
      .saves_modes = false,
      .g80_ends_motion = false,
      .offset_adds_in_g91 = true,
+     .peck_ijk = true,
      .return_level_configured = false,
      .dwell_p = DwellP::MillisecondsWithoutPoint,
      .g53_in_g91 = MachineMoveInG91::Absolute,
@@ -89,6 +92,7 @@ constexpr ControlRules kRules[kControls] = {
      .saves_modes = true,
      .g80_ends_motion = true,
      .offset_adds_in_g91 = false,
+     .peck_ijk = false,
      .return_level_configured = true,
      .dwell_p = DwellP::Seconds,
      .g53_in_g91 = MachineMoveInG91::Refused,
@@ -114,6 +118,7 @@ constexpr ControlRules kRules[kControls] = {
      .saves_modes = false,
      .g80_ends_motion = true,
      .offset_adds_in_g91 = false,
+     .peck_ijk = false,
      .return_level_configured = false,
      .dwell_p = DwellP::Seconds,
      .g53_in_g91 = MachineMoveInG91::Absolute,

@@ -51,6 +51,7 @@ struct ControlRules {
     bool saves_modes;      // M70 saves the modes, M71 forgets them, M72 restores them, M73 restores them at the return
     bool g80_ends_motion;  // after G80 no motion is in force: axis words need a motion code
     bool offset_adds_in_g91;  // G10 L2 in G91 adds its words to the offset, rather than setting it
+    bool peck_ijk;            // G73 and G83 peck I first, J less each time, at least K (Haas)
     // The return level of a canned cycle where neither G98 nor G99 was
     // given is the configuration's (LinuxCNC's startup code), not known.
     bool return_level_configured;

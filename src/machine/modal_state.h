@@ -22,7 +22,9 @@ struct CycleState {
     bool have_z = false;
     WordNumber r;
     WordNumber z;
-    double peck = 0.0;   // Q, in millimetres; 0 before any Q
+    double peck = 0.0;         // Q, in millimetres; 0 before any Q
+    double peck_reduce = 0.0;  // Haas's I, J, K pecks: J, and K
+    double peck_least = 0.0;
     double dwell = 0.0;  // P, in seconds
     bool initial_level_set = false;
     double initial_level[kDataSets] = {};  // the Z where the cycles began

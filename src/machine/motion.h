@@ -124,7 +124,9 @@ struct Motion {
     double r_level[kDataSets] = {};
     double bottom[kDataSets] = {};
     double initial_level[kDataSets] = {};  // the Z where the cycles began
-    double peck = 0.0;                     // Q, in millimetres
+    double peck = 0.0;                     // Q, in millimetres: the first peck
+    double peck_reduce = 0.0;              // Haas's J: each peck after the first this much less
+    double peck_least = 0.0;               // and Haas's K: never less than this
     // Dwells, and the dwell of a hole.
     double seconds = 0.0;
     // Events.
@@ -132,6 +134,14 @@ struct Motion {
     StopReason stop = StopReason::None;
     char text[kCauseTextLength] = {};  // the block of a cause, shortened; the detail of a stop
 };
+
+// The peck after one of peck millimetres: the same, or on Haas's I, J, K
+// form J less, and at least K.
+inline double next_peck(const Motion& hole, double peck) {
+    if (!(hole.peck_reduce > 0.0)) return peck;
+    double next = peck - hole.peck_reduce;
+    return next < hole.peck_least ? hole.peck_least : next;
+}
 
 // Where a motion stream comes from: a simulation (motion_source() of
 // simulator.h) or a list written in a test. next() gives the next event

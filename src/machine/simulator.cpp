@@ -179,6 +179,8 @@ Motion& new_motion(Simulator& sim, MotionKind kind) {
     motion.cycle = GCode::None;
     motion.repeat = 0;
     motion.peck = 0.0;
+    motion.peck_reduce = 0.0;
+    motion.peck_least = 0.0;
     motion.seconds = 0.0;
     for (int set = 0; set < kDataSets; ++set) {
         motion.end[set] = sim.machine[set].position;

@@ -65,8 +65,10 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
                    (linuxcnc && (b.m[66] || b.m[67] || b.m[68]));
         case 'I':
         case 'J':
-            // G76 and G87 shift by I and J on Haas.
-            return b.arc || (any(r, kHaas) && b.holes && cycle_in(b.cycle, {GCode::G76, GCode::G87}));
+            // G76 and G87 shift by I and J on Haas, and G73 and G83 peck
+            // I first, J less each time.
+            return b.arc ||
+                   (any(r, kHaas) && b.holes && cycle_in(b.cycle, {GCode::G76, GCode::G87, GCode::G73, GCode::G83}));
         case 'K':
             // A repeat count (Fanuc), the smallest peck (Haas), refused by
             // the cycle where the control reads neither.
