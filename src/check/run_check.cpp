@@ -238,14 +238,15 @@ int run_check(const CheckOptions& options, std::FILE* out) {
 int check_programs(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options, std::FILE* out) {
     CheckOptions run_options = options;
     if (!options.control_named) {
-        ProgramDialects original, converted;
-        if (!find_macro_dialects(original_file, original) || !find_macro_dialects(converted_file, converted)) {
-            std::fprintf(out, "ncabs-check: cannot read the programs\n");
+        // The original decides: a second program with macros of the other
+        // control is refused where its simulation meets them.
+        ProgramDialects original;
+        if (!find_macro_dialects(original_file, original)) {
+            std::fprintf(out, "ncabs-check: cannot read %s\n", options.original);
             return 2;
         }
         char text[512];
-        DialectVerdict verdict =
-            settle_dialect(options.original, original, options.converted, &converted, text, sizeof text);
+        DialectVerdict verdict = settle_dialect(options.original, original, nullptr, nullptr, text, sizeof text);
         if (verdict != DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
         if (verdict == DialectVerdict::Both) return 2;
         if (verdict == DialectVerdict::LinuxCnc) {

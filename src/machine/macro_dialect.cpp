@@ -37,6 +37,31 @@ bool holds_g65(const Block& block) {
     return false;
 }
 
+// Whether the line may hold a sign of either control's macros outside its
+// comments: an "o" or "O" (an O-word), a "#", two letters side by side (a
+// keyword: IF, WHILE, GOTO, DO, END) or G65. Most lines of a program hold
+// none, and are not read as words.
+bool may_hold_macros(const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '(') {
+            const char* close = static_cast<const char*>(std::memchr(text + i, ')', length - i));
+            if (close == nullptr) return false;
+            i = static_cast<std::size_t>(close - text);
+            continue;
+        }
+        if (c == ';') return false;
+        if (c == '#' || c == 'o' || c == 'O') return true;
+        if (!is_letter(c)) continue;
+        if (i + 1 < length && is_letter(text[i + 1])) return true;
+        if (upper(c) != 'G') continue;
+        std::size_t k = i + 1;
+        while (k < length && (is_blank(text[k]) || text[k] == '0')) ++k;
+        if (k + 1 < length && text[k] == '6' && text[k + 1] == '5') return true;
+    }
+    return false;
+}
+
 struct Scan {
     ProgramReader reader;
     ProgramLine line;
@@ -53,6 +78,7 @@ bool find_macro_dialects(std::FILE* file, ProgramDialects& found) {
     attach_program(scan->reader, file);
     while ((found.linuxcnc.line == 0 || found.fanuc.line == 0) && read_program_line(scan->reader, scan->line)) {
         const ProgramLine& line = scan->line;
+        if (!may_hold_macros(line.text, line.length)) continue;
         Block& block = scan->block;
         read_block(line.text, line.length, block);
         if (block.unread == StopReason::OWord) note_sign(found.linuxcnc, line.number, block.detail);

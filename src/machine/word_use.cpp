@@ -1,5 +1,6 @@
 #include "machine/word_use.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "machine/simulator.h"
@@ -16,8 +17,22 @@ struct BlockUse {
     GCode cycle;  // the cycle in force after the block, or None
     bool arc;     // an arc move: G02 or G03 in force, and an axis named
     bool holes;   // a cycle block: the cycle in the block, or an axis or R under one
-    bool m[200];  // the M codes of the block below 200
+    const Command* command;
+    bool has_m(long code) const {
+        for (int i = 0; i < command->m_count; ++i)
+            if (command->m[i] == code) return true;
+        return false;
+    }
 };
+
+constexpr std::uint32_t bit_of(char letter) {
+    return 1u << (letter - 'A');
+}
+
+// Letters read in every block: the axes, the feed, the speed, the tool,
+// the sequence and program numbers; U, V and W are refused as axes.
+constexpr std::uint32_t kAlwaysRead = bit_of('N') | bit_of('O') | bit_of('F') | bit_of('S') | bit_of('T') |
+                                      bit_of('X') | bit_of('Y') | bit_of('Z') | bit_of('U') | bit_of('V') | bit_of('W');
 
 bool any(ControlSet readers, ControlSet controls) {
     return (readers & controls) != 0;
@@ -38,15 +53,6 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
     bool fanuc_haas = any(r, kFanuc | kHaas);
     bool linuxcnc = any(r, kLinuxCnc);
     switch (letter) {
-        case 'N':
-        case 'O':
-        case 'F':
-        case 'S':
-        case 'T':
-        case 'X':
-        case 'Y':
-        case 'Z':
-            return true;
         case 'A':
         case 'B':
         case 'C':
@@ -62,7 +68,7 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
             return fanuc_haas || (linuxcnc && command.in(ModalGroup::LengthComp) == GCode::G43);
         case 'E':
             return (any(r, kHaas) && command.in(ModalGroup::Preview) == GCode::G187) ||
-                   (linuxcnc && (b.m[66] || b.m[67] || b.m[68]));
+                   (linuxcnc && (b.has_m(66) || b.has_m(67) || b.has_m(68)));
         case 'I':
         case 'J':
             // G76 and G87 shift by I and J on Haas, and G73 and G83 peck
@@ -74,13 +80,15 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
             // the cycle where the control reads neither.
             return b.arc || b.holes;
         case 'L':
-            return b.non_modal == GCode::G10 || b.holes || b.m[97] || b.m[98] || (linuxcnc && b.m[66]);
+            return b.non_modal == GCode::G10 || b.holes || b.has_m(97) || b.has_m(98) || (linuxcnc && b.has_m(66));
         case 'P':
-            if (b.non_modal == GCode::G04 || b.non_modal == GCode::G10 || b.m[97] || b.m[98] || b.m[99]) return true;
+            if (b.non_modal == GCode::G04 || b.non_modal == GCode::G10 || b.has_m(97) || b.has_m(98) || b.has_m(99))
+                return true;
             if (fanuc_haas && b.non_modal == GCode::G30) return true;
             if (command.in(ModalGroup::Preview) != GCode::None) return true;  // G05, G08, G103, G187
-            if (linuxcnc && (command.in(ModalGroup::PathMode) == GCode::G64 || b.m[66] || b.m[62] || b.m[63] ||
-                             b.m[64] || b.m[65] || b.m[19] || (b.m[50] || b.m[51] || b.m[52] || b.m[53])))
+            if (linuxcnc && (command.in(ModalGroup::PathMode) == GCode::G64 || b.has_m(66) || b.has_m(62) ||
+                             b.has_m(63) || b.has_m(64) || b.has_m(65) || b.has_m(19) ||
+                             (b.has_m(50) || b.has_m(51) || b.has_m(52) || b.has_m(53))))
                 return true;
             if (b.arc) return true;  // LinuxCNC's turns; the arc refuses it elsewhere
             // The dwell at the bottom of a hole.
@@ -90,9 +98,9 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
             if (b.holes && cycle_in(b.cycle, {GCode::G73, GCode::G83})) return true;
             if (fanuc_haas && b.holes && cycle_in(b.cycle, {GCode::G76, GCode::G87})) return true;  // the shift
             if (command.in(ModalGroup::Preview) == GCode::G05_1) return true;
-            return linuxcnc && (command.in(ModalGroup::PathMode) == GCode::G64 || b.m[66] || b.m[19]);
+            return linuxcnc && (command.in(ModalGroup::PathMode) == GCode::G64 || b.has_m(66) || b.has_m(19));
         case 'R':
-            return b.arc || b.holes || (linuxcnc && (b.non_modal == GCode::G10 || b.m[19]));
+            return b.arc || b.holes || (linuxcnc && (b.non_modal == GCode::G10 || b.has_m(19)));
         default:
             return false;  // U, V and W are refused as axes; G and M are codes
     }
@@ -101,11 +109,12 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
 }  // namespace
 
 char unread_letter(const Simulator& sim, const Command& command) {
+    std::uint32_t rest = command.letters & ~kAlwaysRead;
+    if (rest == 0) return '\0';  // most blocks: axes and a feed
     BlockUse b{};
     b.readers = sim.readers;
+    b.command = &command;
     b.non_modal = command.in(ModalGroup::NonModal);
-    for (int i = 0; i < command.m_count; ++i)
-        if (command.m[i] >= 0 && command.m[i] < 200) b.m[command.m[i]] = true;
     GCode motion = command.in(ModalGroup::Motion) != GCode::None ? command.in(ModalGroup::Motion) : sim.modal.motion;
     GCode cycle_code = command.in(ModalGroup::Cycle);
     b.cycle = command.in(ModalGroup::Motion) != GCode::None ? GCode::None
@@ -118,8 +127,7 @@ char unread_letter(const Simulator& sim, const Command& command) {
     b.arc = b.cycle == GCode::None && moves && (motion == GCode::G02 || motion == GCode::G03);
     for (int i = 0; i < 26; ++i) {
         char letter = static_cast<char>('A' + i);
-        if (!command.has(letter) || letter == 'U' || letter == 'V' || letter == 'W') continue;
-        if (!read_by_a_code(b, command, letter)) return letter;
+        if ((rest & bit_of(letter)) != 0 && !read_by_a_code(b, command, letter)) return letter;
     }
     return '\0';
 }
