@@ -68,7 +68,7 @@ TEST(ReadingRules, AFileWithLinuxCncMacrosIsReadWholeAsLinuxCncReadsIt) {
         "O-words without --control", "",
         "G0 X10 Y10 Z10\no<s> sub\n  G91 G1 X#1 F100\no<s> endsub\no<s> call [30]\nM2\n",
         "(EXPANDED BY NCABS-EXPAND)\nG0 X10. Y10. Z10.\n(o<s> call [30] - CALL 1 OF 1)\nG90 G1 X40. F100\nM2\n",
-        "p.nc:2: note: \"o<s> sub\" is LinuxCNC's O-word or named parameter: the program is read as "
+        "p.nc:2: note: \"o<s> sub\" is LinuxCNC's O-word, named parameter or polar word: the program is read as "
         "--control linuxcnc reads it"};
     expands_as_the_control_runs_it(row);
     differs_from(row, "G0 X0.010 Y0.010 Z0.010\nG1 X30.010 F100\nM2\n");
@@ -79,10 +79,11 @@ TEST(ReadingRules, AFileWithBothControlsMacrosIsRefused) {
     dir.write("p.nc", "G0 X1 Y1 Z1\no100 if [1]\nG1 X2 F100\no100 endif\n#1=3\nIF [#1 GT 2] GOTO 5\nN5 M30\n");
     ToolRun run = run_expand_tool(dir, "p.nc out.nc");
     EXPECT_EQ(run.status, 2) << run.console;
-    EXPECT_EQ(run.console,
-              "p.nc:2: \"o100 if\" is LinuxCNC's O-word or named parameter, and p.nc:6: \"IF [#1 GT 2] GOTO 5\" "
-              "Fanuc's macro statement: no control reads both; name the control with --control\n"
-              "ncabs-expand: out.nc was not written\n");
+    EXPECT_EQ(
+        run.console,
+        "p.nc:2: \"o100 if\" is LinuxCNC's O-word, named parameter or polar word, and p.nc:6: \"IF [#1 GT 2] GOTO 5\" "
+        "Fanuc's macro statement: no control reads both; name the control with --control\n"
+        "ncabs-expand: out.nc was not written\n");
     EXPECT_FALSE(dir.exists("out.nc"));
     dir.write("plain.nc", "G0 X1 Y1 Z1\nG1 X2 F100\nM30\n");
     ToolRun check = run_check_tool(dir, "p.nc plain.nc");
@@ -476,5 +477,45 @@ TEST(ReadingRules, HaasPecksIFirstJLessEachTimeAndAtLeastK) {
         dir.write("p.nc", "G21 G90 G54 G00 X0. Y0. Z10.\nG98 G83 X10. Y0. Z-12. R2. I5. J1. F100\nM30\n");
         ToolRun refused = run_expand_tool(dir, std::string("--control ") + control + " p.nc refused.nc");
         EXPECT_EQ(refused.status, 2) << refused.console;
+    }
+}
+
+TEST(ReadingRules, LinuxCncsPolarWordsAreFollowed) {
+    // The spiral of a LinuxCNC user's program: 20 steps of -0.25 mm and
+    // 4.5 degrees from X10, then a point by radius and angle; rs274 makes
+    // the first step to X9.7199 Y0.7650.
+    const std::string spiral =
+        "G21 G17 G90 G0 X0 Y0 Z5\nG1 X10 Y0 F100\no100 repeat [20]\n  G91 G1 @-.25 ^4.5\n"
+        "o100 endrepeat\nG90 G0 @5 ^90\nM2\n";
+    TempDir dir;
+    dir.write("p.ngc", spiral);
+    ToolRun run = run_expand_tool(dir, "--control linuxcnc p.ngc out.nc");
+    ASSERT_EQ(run.status, 0) << run.console;
+    std::string out = dir.read("out.nc");
+    EXPECT_NE(out.find(crlf("  G90 G1 X9.719944 Y0.764976\n")), std::string::npos) << out;
+    EXPECT_NE(out.find(crlf("G90 G0 X0. Y5.\n")), std::string::npos) << out;
+    EXPECT_EQ(out.find('@'), std::string::npos) << out;
+    ToolRun check = run_check_tool(dir, "--control linuxcnc p.ngc out.nc");
+    EXPECT_EQ(check.status, 0) << check.console;
+    struct Row {
+        const char* options;
+        const char* program;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"--control fanuc ", "G21 G90 G0 X10. Y0 Z5.\nG1 @5. ^90. F100\nM30\n",
+         "p.ngc:2: not followed: @ (LinuxCNC's polar radius), which the control named with --control does not read\n"},
+        {"--control linuxcnc ", "G21 G90 G0 X10 Y0 Z5\nG1 X5 @5 F100\nM2\n",
+         "p.ngc:2: not followed: Cannot specify X or Y words with polar coordinate\n"},
+        {"--control linuxcnc ", "G21 G90 G0 X0 Y0 Z5\nG91 G1 @5 F100\nM2\n",
+         "p.ngc:2: not followed: G91 motion with polar coordinates is indeterminate when at the origin\n"},
+        {"--control linuxcnc ", "G21 G18 G90 G0 X10 Y0 Z5\nG1 @5 ^90 F100\nM2\n",
+         "p.ngc:2: not followed: Cannot use polar coordinate except in G17 plane\n"},
+    };
+    for (const Row& r : rows) {
+        dir.write("p.ngc", r.program);
+        ToolRun refused = run_expand_tool(dir, std::string(r.options) + "p.ngc refused.nc");
+        EXPECT_EQ(refused.status, 2) << refused.console;
+        EXPECT_EQ(refused.console.substr(0, refused.console.find('\n') + 1), r.said) << refused.console;
     }
 }

@@ -25,7 +25,20 @@ namespace {
 void write_absolute(Writer& w, const Simulator& a, const Plan& plan) {
     base_edits(w, a);
     absolute_mode_edits(w, a);
-    for (int i = 0; i < plan.count; ++i) replace_word(w, a, kAxisLetters[plan.targets[i].axis], plan.targets[i].at[0]);
+    // LinuxCNC's polar words become the X and Y they reach.
+    bool polar = (a.command.letters & kPolarBits) != 0;
+    if (polar) {
+        drop_word(w, a, '@');
+        drop_word(w, a, '^');
+    }
+    for (int i = 0; i < plan.count; ++i) {
+        char letter = kAxisLetters[plan.targets[i].axis];
+        if (polar && (letter == 'X' || letter == 'Y')) {
+            add_word(w.edits, letter, plan.targets[i].at[0]);
+        } else {
+            replace_word(w, a, letter, plan.targets[i].at[0]);
+        }
+    }
     write_edited(w, a);
 }
 

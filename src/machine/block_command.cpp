@@ -39,13 +39,13 @@ StopReason read_command(const Block& block, ControlSet readers, Command& command
             command.m[command.m_count++] = code;
             continue;
         }
-        std::uint32_t bit = 1u << (word.letter - 'A');
+        std::uint32_t bit = 1u << letter_index(word.letter);
         if ((command.letters & bit) != 0) {
             std::snprintf(command.detail, sizeof command.detail, "%c", word.letter);
             return StopReason::TwoWordsOfOneLetter;
         }
         command.letters |= bit;
-        command.word[word.letter - 'A'] = &word.number;
+        command.word[letter_index(word.letter)] = &word.number;
     }
     // G80 may stand beside a motion code (G80 G00 Z50.); a cycle may not.
     if (command.in(ModalGroup::Motion) != GCode::None && is_cycle(command.in(ModalGroup::Cycle))) {

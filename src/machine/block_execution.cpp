@@ -360,6 +360,50 @@ void move_straight(Simulator& sim, const Point target[kDataSets], MotionKind kin
     new_motion(sim, kind);
 }
 
+// LinuxCNC's polar coordinates in G17 (find_ends, interp_find.cc): in G90
+// @ is the distance from the program's zero and ^ the angle in degrees,
+// either taken from where the tool stands where it is not given; in G91
+// each adds to the tool's own distance and angle. Sets X and Y of target,
+// and names them in the command for the writer. Returns false where the
+// run stopped, with rs274ngc's reason.
+bool polar_target(Simulator& sim, Command& command, Point target[kDataSets]) {
+    const char* refusal = nullptr;
+    if (sim.modal.plane != Plane::XY) refusal = "Cannot use polar coordinate except in G17 plane";
+    if (command.has('X') || command.has('Y')) refusal = "Cannot specify X or Y words with polar coordinate";
+    bool g91 = incremental(sim.modal);
+    double scale = unit_scale(sim.modal);
+    double radius_word = command.has('@') ? number_value(command.of('@'), increments_per_unit(sim)) : 0.0;
+    constexpr double kPi = 3.14159265358979323846;
+    double angle_word = command.has('^') ? number_value(command.of('^'), 1.0) * kPi / 180.0 : 0.0;
+    for (int set = 0; set < kDataSets && refusal == nullptr; ++set) {
+        const Point& origin = sim.origin[set];
+        double x = (sim.machine[set].position.v[AxisX] - origin.v[AxisX]) / scale;
+        double y = (sim.machine[set].position.v[AxisY] - origin.v[AxisY]) / scale;
+        bool at_zero = x == 0.0 && y == 0.0;
+        double radius = std::hypot(y, x), angle = std::atan2(y, x);
+        if (g91) {
+            if (at_zero) refusal = "G91 motion with polar coordinates is indeterminate when at the origin";
+            radius += radius_word;
+            angle += angle_word;
+        } else {
+            if (!command.has('^') && at_zero) refusal = "Must specify angle in polar coordinate if at the origin";
+            if (command.has('@')) radius = radius_word;
+            if (command.has('^')) angle = angle_word;
+        }
+        target[set].v[AxisX] = origin.v[AxisX] + radius * std::cos(angle) * scale;
+        target[set].v[AxisY] = origin.v[AxisY] + radius * std::sin(angle) * scale;
+        for (int a = AxisX; a <= AxisY; ++a)
+            command.axis[a] = g91 ? target[set].v[a] - sim.machine[set].position.v[a] : target[set].v[a] - origin.v[a];
+    }
+    if (refusal != nullptr) {
+        stop_simulation(sim, StopReason::NotFollowed, refusal);
+        return false;
+    }
+    command.axes |= 1u << AxisX | 1u << AxisY;
+    if (!g91 && command.has('@') && command.has('^')) sim.from_start &= ~(1u << AxisX | 1u << AxisY);
+    return true;
+}
+
 // Whether an arc by I, J, K ends on its circle as nearly as the control
 // asks: the radii from the centre to its start and to its end may differ
 // only so much. Stops the run where they differ more.
@@ -499,10 +543,17 @@ void run_motion(Simulator& sim, Command& command) {
         return;
     }
     read_axis_words(sim, command);
-    if (incremental(sim.modal) && reads_unknown_start(sim, command.axes)) return;
+    bool polar = (command.letters & kPolarBits) != 0;
+    constexpr unsigned kPlaneXY = 1u << AxisX | 1u << AxisY;
+    // LinuxCNC's polar words read where the tool stands, but for @ and ^
+    // both in G90.
+    bool polar_reads = polar && (incremental(sim.modal) || !command.has('@') || !command.has('^'));
+    if ((incremental(sim.modal) || polar_reads) && reads_unknown_start(sim, command.axes | (polar ? kPlaneXY : 0u)))
+        return;
     if (!incremental(sim.modal)) sim.from_start &= ~command.axes;
     Point target[kDataSets];
     axis_targets(sim, command, target);
+    if (polar && !polar_target(sim, command, target)) return;
     GCode motion = sim.modal.motion;
     if (motion == GCode::G02 || motion == GCode::G03) {
         move_arc(sim, command, target);
@@ -893,6 +944,11 @@ void execute_block(Simulator& sim) {
     char unread = unread_letter(sim, command);
     if (unread != '\0') {
         char text[kStopDetailLength];
+        if ((unread == '@' || unread == '^') && (sim.readers & kLinuxCnc) == 0) {
+            std::snprintf(text, sizeof text, "%c (LinuxCNC's polar %s)", unread, unread == '@' ? "radius" : "angle");
+            stop_simulation(sim, StopReason::CodeOfAnotherControl, text);
+            return;
+        }
         std::snprintf(text, sizeof text, "%c, which no code of this block reads", unread);
         stop_simulation(sim, StopReason::NotFollowed, text);
         return;

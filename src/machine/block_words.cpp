@@ -156,6 +156,9 @@ constexpr StartsTable make_starts_table() {
     for (unsigned char c : {' ', '\t', '\r', '\v', '\f'}) t.of[c] = Starts::Blank;
     for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = t.of[c - 'A' + 'a'] = Starts::Letter;
     t.of[static_cast<unsigned char>(':')] = Starts::Letter;  // the program number of ISO tapes
+    // LinuxCNC's polar words: @ the radius, ^ the angle.
+    t.of[static_cast<unsigned char>('@')] = Starts::Letter;
+    t.of[static_cast<unsigned char>('^')] = Starts::Letter;
     t.of[static_cast<unsigned char>('(')] = Starts::Comment;
     t.of[static_cast<unsigned char>(';')] = Starts::Semicolon;
     for (unsigned char c : {'#', '[', ']', '=', '*', '<', '>'}) t.of[c] = Starts::Macro;

@@ -17,6 +17,18 @@ void note_sign(DialectSign& sign, long line, const char* text) {
     std::snprintf(sign.text, sizeof sign.text, "%s", text);
 }
 
+// "@" or "^" outside the line's comments: LinuxCNC's polar words.
+const char* polar_word(const char* text, std::size_t length) {
+    bool comment = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == '(') comment = true;
+        if (text[i] == ')') comment = false;
+        if (text[i] == ';' && !comment) return nullptr;
+        if (!comment && (text[i] == '@' || text[i] == '^')) return text + i;
+    }
+    return nullptr;
+}
+
 // "#<" outside the line's comments: a LinuxCNC named parameter.
 const char* named_parameter(const char* text, std::size_t length) {
     bool comment = false;
@@ -51,7 +63,7 @@ bool may_hold_macros(const char* text, std::size_t length) {
             continue;
         }
         if (c == ';') return false;
-        if (c == '#' || c == 'o' || c == 'O') return true;
+        if (c == '#' || c == 'o' || c == 'O' || c == '@' || c == '^') return true;
         if (!is_letter(c)) continue;
         if (i + 1 < length && is_letter(text[i + 1])) return true;
         if (upper(c) != 'G') continue;
@@ -89,6 +101,16 @@ bool find_macro_dialects(std::FILE* file, ProgramDialects& found) {
             const char* end = close != nullptr ? close + 1 : line.text + line.length;
             char text[kStopDetailLength];
             shortened_text(named, end, text, kStopDetailLength - 4);
+            note_sign(found.linuxcnc, line.number, text);
+        }
+        const char* polar = polar_word(line.text, line.length);
+        if (polar != nullptr) {
+            const char* end = polar + 1;
+            while (end < line.text + line.length && !is_blank(*end) && !is_letter(*end) && *end != '@' && *end != '^' &&
+                   *end != '(')
+                ++end;
+            char text[kStopDetailLength];
+            shortened_text(polar, end, text, kStopDetailLength - 4);
             note_sign(found.linuxcnc, line.number, text);
         }
         bool keyword =
@@ -156,13 +178,13 @@ DialectVerdict settle_dialect(const char* name, const ProgramDialects& found, co
     if (linuxcnc->line == 0) return DialectVerdict::AsNamed;
     if (fanuc->line != 0) {
         std::snprintf(text, capacity,
-                      "%s:%ld: \"%s\" is LinuxCNC's O-word or named parameter, and %s:%ld: \"%s\" Fanuc's "
+                      "%s:%ld: \"%s\" is LinuxCNC's O-word, named parameter or polar word, and %s:%ld: \"%s\" Fanuc's "
                       "macro statement: no control reads both; name the control with --control",
                       linuxcnc_file, linuxcnc->line, linuxcnc->text, fanuc_file, fanuc->line, fanuc->text);
         return DialectVerdict::Both;
     }
     std::snprintf(text, capacity,
-                  "%s:%ld: note: \"%s\" is LinuxCNC's O-word or named parameter: the program is read as "
+                  "%s:%ld: note: \"%s\" is LinuxCNC's O-word, named parameter or polar word: the program is read as "
                   "--control linuxcnc reads it, its numbers without a point in whole units",
                   linuxcnc_file, linuxcnc->line, linuxcnc->text);
     return DialectVerdict::LinuxCnc;

@@ -315,7 +315,8 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
         char c = *p;
         if (c == '(' || c == ';') {
             p = copy_printed_comment(sim, out, p, end);
-        } else if (is_letter(c) && expression_word(p, end)) {
+        } else if ((is_letter(c) || c == '@' || c == '^') && expression_word(p, end)) {
+            // A word's letter, LinuxCNC's polar @ and ^ among them.
             r.p = p + 1;
             set_round_step(sim, r, upper(c), fanuc, arguments);
             MacroValue value;

@@ -17,6 +17,7 @@ struct BlockUse {
     GCode cycle;  // the cycle in force after the block, or None
     bool arc;     // an arc move: G02 or G03 in force, and an axis named
     bool holes;   // a cycle block: the cycle in the block, or an axis or R under one
+    bool moves;   // an axis named, and no non-modal code
     const Command* command;
     bool has_m(long code) const {
         for (int i = 0; i < command->m_count; ++i)
@@ -26,7 +27,7 @@ struct BlockUse {
 };
 
 constexpr std::uint32_t bit_of(char letter) {
-    return 1u << (letter - 'A');
+    return 1u << (letter == '@' ? 26 : letter == '^' ? 27 : letter - 'A');
 }
 
 // Letters read in every block: the axes, the feed, the speed, the tool,
@@ -101,6 +102,10 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
             return linuxcnc && (command.in(ModalGroup::PathMode) == GCode::G64 || b.has_m(66) || b.has_m(19));
         case 'R':
             return b.arc || b.holes || (linuxcnc && (b.non_modal == GCode::G10 || b.has_m(19)));
+        case '@':
+        case '^':
+            // LinuxCNC's polar radius and angle, of a move in G17.
+            return linuxcnc && b.moves && !b.holes;
         default:
             return false;  // U, V and W are refused as axes; G and M are codes
     }
@@ -122,11 +127,12 @@ char unread_letter(const Simulator& sim, const Command& command) {
               : is_cycle(cycle_code)                        ? cycle_code
                                                             : sim.modal.cycle.code;
     bool moves = has_axis_words(command) && b.non_modal == GCode::None;
+    b.moves = moves;
     b.holes = b.cycle != GCode::None && b.non_modal == GCode::None &&
               (is_cycle(cycle_code) || has_axis_words(command) || command.has('R'));
     b.arc = b.cycle == GCode::None && moves && (motion == GCode::G02 || motion == GCode::G03);
-    for (int i = 0; i < 26; ++i) {
-        char letter = static_cast<char>('A' + i);
+    for (int i = 0; i < kCommandLetters; ++i) {
+        char letter = i == 26 ? '@' : i == 27 ? '^' : static_cast<char>('A' + i);
         if ((rest & bit_of(letter)) != 0 && !read_by_a_code(b, command, letter)) return letter;
     }
     return '\0';

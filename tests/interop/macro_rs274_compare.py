@@ -19,7 +19,7 @@ global (#<_gap>, #100); expressions with every operator and function, **
 and EXISTS among them, and rs274ngc's read-only parameters (#<_x>,
 #<_metric>, #<_coord_system> and the like); G10 L20 P0 and G10 L2 P0, the
 work offset in force; G92 shifts cancelled and set again by G92.1 to
-G92.3; all of it mixed with G91 and G90 moves, arcs (with
+G92.3; LinuxCNC's polar words @ and ^ in G90 and G91; all of it mixed with G91 and G90 moves, arcs (with
 P turns) and canned cycles whose words are expressions; subroutines that
 save their caller's modes with M73 and change them, and M70 ... M72 around
 a change of modes.
@@ -206,6 +206,15 @@ class Twin:
             fanuc_extra = {"G81": "", "G82": " P500", "G83": " Q1.5"}[cycle]
             self.fanuc.append("G98 %s X%s Y%s R2. Z-3.%s F80" % (cycle, x, y, fanuc_extra))
             self.both("G80 G00 Z10.")
+        elif not self.twin and kind < 0.9:
+            # LinuxCNC's polar words: from a place away from the zero, a
+            # spiral step in G91 or a point by radius and angle in G90.
+            self.lc.append("G90 G01 X[%s + 12] Y[%s] F150" % (self.constant(0, 5), self.constant()))
+            if rng.random() < 0.6:
+                self.lc.append("G91 G01 @[%s] ^[%s]" % (self.constant(-1, 1), self.constant(-30, 30)))
+            else:
+                self.lc.append("G90 G0%d @[%s + 5] ^[%s]" % (rng.randint(0, 1), self.constant(0, 9),
+                                                             self.constant(-180, 180)))
         else:
             self.both("G91 G01 X%s F150" % self.word(self.word_expression(known), True))
             self.both("G90 G01 Y%s" % self.word(self.word_expression(known), False))
