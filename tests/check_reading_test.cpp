@@ -289,6 +289,40 @@ TEST(CheckSimulation, StopsWhereItCannotFollowAndNeverRunsWithoutEnd) {
     EXPECT_EQ(run.stopped, "more blocks and holes than the run limit, as a loop of calls or a huge repeat makes");
 }
 
+namespace {
+
+// The bullets of a section of ncabs-check(1)'s source as plain text, up to
+// its first paragraph after them where stop_at_paragraph, else each
+// paragraph a bullet of its own.
+std::vector<std::string> manual_bullets(const char* section, bool stop_at_paragraph) {
+    std::ifstream page(std::string(NCABS_MANUAL_DIR) + "/ncabs-check.1.in");
+    std::vector<std::string> bullets;
+    bool in_section = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH ", 0) == 0) {
+            in_section = line == std::string(".SH ") + section;
+            continue;
+        }
+        if (!in_section) continue;
+        bool paragraph = line.rfind(".PP", 0) == 0;
+        if (paragraph && stop_at_paragraph) break;
+        if (line.rfind(".IP", 0) == 0 || paragraph) {
+            bullets.emplace_back();
+            continue;
+        }
+        if (bullets.empty()) continue;
+        if (line.rfind(".", 0) == 0) line = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' '));
+        for (const char* roff : {"\\-", "\\&", "\""}) {
+            for (std::size_t at; (at = line.find(roff)) != std::string::npos;)
+                line.replace(at, std::strlen(roff), std::strcmp(roff, "\\-") == 0 ? "-" : "");
+        }
+        bullets.back() += " " + line;
+    }
+    return bullets;
+}
+
+}  // namespace
+
 // The manual page names every G code the simulation follows, each with the
 // controls that read it, in the bullets of WHAT IS FOLLOWED: "G52; G95;
 // ...: Fanuc, Haas and LinuxCNC." The table and the page cannot part: a
@@ -301,33 +335,8 @@ TEST(CheckSimulation, TheManualNamesEveryCodeFollowedWithTheControlsThatReadIt) 
             (*static_cast<std::map<std::string, ControlSet>*>(context))[text] = readers;
         },
         &table);
-    std::ifstream page(std::string(NCABS_MANUAL_DIR) + "/ncabs-check.1.in");
-    ASSERT_TRUE(page) << "the manual page's source";
-    // The section's bullets as plain text.
-    std::vector<std::string> bullets;
-    bool in_section = false;
-    for (std::string line; std::getline(page, line);) {
-        if (line.rfind(".SH ", 0) == 0) {
-            in_section = line == ".SH WHAT IS FOLLOWED";
-            continue;
-        }
-        if (!in_section) continue;
-        if (line.rfind(".IP", 0) == 0) {
-            bullets.emplace_back();
-            continue;
-        }
-        if (line.rfind(".PP", 0) == 0) {
-            bullets.emplace_back();
-            continue;
-        }
-        if (bullets.empty()) continue;
-        if (line.rfind(".", 0) == 0) line = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' '));
-        for (const char* roff : {"\\-", "\\&", "\""}) {
-            for (std::size_t at; (at = line.find(roff)) != std::string::npos;)
-                line.replace(at, std::strlen(roff), std::strcmp(roff, "\\-") == 0 ? "-" : "");
-        }
-        bullets.back() += " " + line;
-    }
+    std::vector<std::string> bullets = manual_bullets("WHAT IS FOLLOWED", false);
+    ASSERT_FALSE(bullets.empty()) << "the section WHAT IS FOLLOWED of the manual page's source";
     const std::regex code(R"(G(\d+)(?:\.(\d))?(?:\s+to\s+G(\d+))?)");
     std::set<std::string> named;
     for (const std::string& bullet : bullets) {
@@ -379,24 +388,8 @@ TEST(CheckSimulation, TheManualNamesEveryMCodeOfTheTableWithItsClassAndControls)
                     if ((readers & bit) != 0) t.emplace(Key{code, bit}, what);  // the first row holds
         },
         &table);
-    std::ifstream page(std::string(NCABS_MANUAL_DIR) + "/ncabs-check.1.in");
-    ASSERT_TRUE(page) << "the manual page's source";
-    std::vector<std::string> bullets;
-    bool in_section = false;
-    for (std::string line; std::getline(page, line);) {
-        if (line.rfind(".SH ", 0) == 0) {
-            in_section = line == ".SH M CODES";
-            continue;
-        }
-        if (!in_section) continue;
-        if (line.rfind(".IP", 0) == 0) {
-            bullets.emplace_back();
-            continue;
-        }
-        if (line.rfind(".PP", 0) == 0) break;
-        if (!bullets.empty()) bullets.back() += " " + line;
-    }
-    ASSERT_FALSE(bullets.empty()) << "the section M CODES";
+    std::vector<std::string> bullets = manual_bullets("M CODES", true);
+    ASSERT_FALSE(bullets.empty()) << "the section M CODES of the manual page's source";
     const std::regex code(R"(M(\d+)(?:\s+to\s+M(\d+))?)");
     std::map<Key, MClass> named;
     for (const std::string& bullet : bullets) {

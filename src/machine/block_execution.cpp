@@ -639,9 +639,17 @@ void set_coordinates(Simulator& sim, const Command& command) {
 }
 
 void local_offset(Simulator& sim, const Command& command) {
-    for (int set = 0; set < kDataSets; ++set)
-        for (int a = 0; a < kAxes; ++a)
-            if (command.names(a)) sim.machine[set].g52.v[a] = command.axis[a];
+    bool in_g92 = sim.rules->g52_in_g92_offset;
+    for (int set = 0; set < kDataSets; ++set) {
+        MachineState& m = sim.machine[set];
+        for (int a = 0; a < kAxes; ++a) {
+            if (!command.names(a)) continue;
+            // LinuxCNC keeps the local offset in the G92 offset.
+            (in_g92 ? m.g92 : m.g52).v[a] = command.axis[a];
+        }
+        if (in_g92) m.g92_saved = m.g92;
+    }
+    if (in_g92) sim.modal.g92_applied = true;
     update_origin(sim);
 }
 

@@ -30,6 +30,7 @@ constexpr ControlRules kRules[kControls] = {
      .g80_ends_motion = false,
      .offset_adds_in_g91 = true,
      .peck_ijk = false,
+     .g52_in_g92_offset = false,
      .return_level_configured = false,
      .dwell_p = DwellP::MillisecondsWithoutPoint,
      .g53_in_g91 = MachineMoveInG91::Refused,
@@ -58,6 +59,7 @@ constexpr ControlRules kRules[kControls] = {
      .g80_ends_motion = false,
      .offset_adds_in_g91 = true,
      .peck_ijk = true,
+     .g52_in_g92_offset = false,
      .return_level_configured = false,
      .dwell_p = DwellP::MillisecondsWithoutPoint,
      .g53_in_g91 = MachineMoveInG91::Absolute,
@@ -70,7 +72,9 @@ constexpr ControlRules kRules[kControls] = {
     // number of turns, a whole number of 1 or more (interp_check.cc:
     // "P value should be 1 or greater with G2 or G3"); M70 to M73 save and
     // restore the modes (interp_convert.cc, convert_m and restore_settings);
-    // G10 L2 sets the offset whatever G91 (convert_setup); after G80 axis
+    // G10 L2 sets the offset whatever G91 (convert_setup); G52 sets the
+    // offset G92 sets (convert_axis_offsets: "pars[G92_APPLIED] = 1"),
+    // which G92.1 and G92.2 cancel; after G80 axis
     // words need a motion code ("Cannot use axis values
     // without a g code that uses them"); without G98 or G99 the return
     // level is the startup code's (rs274 alone returns to R);
@@ -93,6 +97,7 @@ constexpr ControlRules kRules[kControls] = {
      .g80_ends_motion = true,
      .offset_adds_in_g91 = false,
      .peck_ijk = false,
+     .g52_in_g92_offset = true,
      .return_level_configured = true,
      .dwell_p = DwellP::Seconds,
      .g53_in_g91 = MachineMoveInG91::Refused,
@@ -119,6 +124,7 @@ constexpr ControlRules kRules[kControls] = {
      .g80_ends_motion = true,
      .offset_adds_in_g91 = false,
      .peck_ijk = false,
+     .g52_in_g92_offset = false,
      .return_level_configured = false,
      .dwell_p = DwellP::Seconds,
      .g53_in_g91 = MachineMoveInG91::Absolute,

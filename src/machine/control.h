@@ -52,6 +52,7 @@ struct ControlRules {
     bool g80_ends_motion;  // after G80 no motion is in force: axis words need a motion code
     bool offset_adds_in_g91;  // G10 L2 in G91 adds its words to the offset, rather than setting it
     bool peck_ijk;            // G73 and G83 peck I first, J less each time, at least K (Haas)
+    bool g52_in_g92_offset;   // G52 sets the offset G92 sets, which G92.1 and G92.2 cancel (LinuxCNC)
     // The return level of a canned cycle where neither G98 nor G99 was
     // given is the configuration's (LinuxCNC's startup code), not known.
     bool return_level_configured;

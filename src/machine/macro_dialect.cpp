@@ -80,14 +80,21 @@ struct Scan {
     Block block;
 };
 
+// A scan of file from its beginning, or null where it cannot be positioned.
+std::unique_ptr<Scan> begin_scan(std::FILE* file) {
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
+    auto scan = std::make_unique<Scan>();
+    attach_program(scan->reader, file);
+    return scan;
+}
+
 }  // namespace
 
 bool find_macro_dialects(std::FILE* file, ProgramDialects& found) {
     found = ProgramDialects{};
-    std::clearerr(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-    auto scan = std::make_unique<Scan>();
-    attach_program(scan->reader, file);
+    std::unique_ptr<Scan> scan = begin_scan(file);
+    if (scan == nullptr) return false;
     while ((found.linuxcnc.line == 0 || found.fanuc.line == 0) && read_program_line(scan->reader, scan->line)) {
         const ProgramLine& line = scan->line;
         if (!may_hold_macros(line.text, line.length)) continue;
@@ -125,10 +132,8 @@ bool find_macro_dialects(std::FILE* file, ProgramDialects& found) {
 
 bool defines_uncalled_subroutines(std::FILE* file, DialectSign& sub) {
     sub = DialectSign{};
-    std::clearerr(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-    auto scan = std::make_unique<Scan>();
-    attach_program(scan->reader, file);
+    std::unique_ptr<Scan> scan = begin_scan(file);
+    if (scan == nullptr) return false;
     bool calls = false;
     while (!calls && read_program_line(scan->reader, scan->line)) {
         const ProgramLine& line = scan->line;

@@ -99,7 +99,8 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
             if (b.holes && cycle_in(b.cycle, {GCode::G73, GCode::G83})) return true;
             if (fanuc_haas && b.holes && cycle_in(b.cycle, {GCode::G76, GCode::G87})) return true;  // the shift
             if (command.in(ModalGroup::Preview) == GCode::G05_1) return true;
-            return linuxcnc && (command.in(ModalGroup::PathMode) == GCode::G64 || b.has_m(66) || b.has_m(19));
+            return linuxcnc && (command.in(ModalGroup::PathMode) == GCode::G64 || b.has_m(61) || b.has_m(66) ||
+                                b.has_m(67) || b.has_m(68) || b.has_m(19));
         case 'R':
             return b.arc || b.holes || (linuxcnc && (b.non_modal == GCode::G10 || b.has_m(19)));
         case '@':

@@ -14,7 +14,8 @@ The programs hold canned cycles G73, G81 to G86, G88 and G89 in G90 and
 G91 with G98, G99 and L repeats; subprograms called with M98 P L, some
 calling another; dwells with P in seconds; G28 and G30 in the middle; G53
 moves; work offsets selected in G90 and in G91; arcs in G17, G18 and G19;
-profiles under cutter radius compensation (G41, G42 with D1, G40) whose
+profiles under cutter radius compensation (G41, G42 with D1, G40; under
+--whole-units also G41.1 and G42.1 with the diameter in D) whose
 lead-in and lead-out are in G91, with a 6 mm tool in rs274's tool table;
 millimetres and inches. Some begin with a G92 line, others with absolute
 moves and no G90, G91 or G92 line before them, as a control starts. (G87
@@ -169,7 +170,11 @@ class Program:
         sign = 1 if side == "G41" else -1
         lead = [rng.choice([-12.0, -10.0]) * s, rng.choice([-12.0, -9.0]) * s]
         width, height, corner = rng.choice([30.0, 40.0]) * s, rng.choice([20.0, 25.0]) * s, 5.0 * s
-        into.append("G91 " + side + " D1 G01 " + self.w("X", -lead[0]) + " " + self.w("Y", -lead[1]) + " F" +
+        # LinuxCNC's G41.1 and G42.1 give the tool's diameter in D.
+        comp = side + " D1"
+        if self.whole_units and s == 1.0 and rng.random() < 0.4:
+            comp = side + ".1 D6"
+        into.append("G91 " + comp + " G01 " + self.w("X", -lead[0]) + " " + self.w("Y", -lead[1]) + " F" +
                     num(300 * s, self.whole_units))
         if sign > 0:
             into.append(self.w("Y", height))

@@ -22,7 +22,8 @@ work offset in force; G92 shifts cancelled and set again by G92.1 to
 G92.3; LinuxCNC's polar words @ and ^ in G90 and G91; all of it mixed with G91 and G90 moves, arcs (with
 P turns) and canned cycles whose words are expressions; subroutines that
 save their caller's modes with M73 and change them, and M70 ... M72 around
-a change of modes.
+a change of modes; continue in a while loop; and every code of LinuxCNC's
+list that changes no path (QUIET_CODES).
 
 --dialect fanuc: each program is generated twice from one description,
 once in Fanuc's custom macro syntax and once as LinuxCNC O-words, which
@@ -59,12 +60,26 @@ from expand_rs274_compare import AWAY_PARAMETERS, ZERO_PARAMETERS, compare, run_
 SKIPPED = 77
 
 
+# LinuxCNC's codes that change no programmed path, with the words each
+# needs (the tool table holds T1): followed by the simulation as read and
+# kept, and written as they stand.
+QUIET_CODES = [
+    "G61", "G61.1", "G64", "G64 P0.01 Q0.005", "G94", "G96 S100", "G97 S1000", "G91.1", "G43 H1", "G49",
+    "M0", "M1", "M60", "M3 S1000", "M4 S500", "M5", "M6 T1", "M7", "M8", "M9", "M19 R0", "M48", "M49",
+    "M50 P1", "M51 P1", "M52 P1", "M53 P1", "M61 Q1", "M62 P0", "M63 P0", "M64 P0", "M65 P0", "M66 P0 L0",
+    "M67 E0 Q0", "M68 E0 Q0", "M71", "G52 X[1.5] Y[-2]", "G52 X0 Y0",
+    # Feed per revolution needs the spindle's speed; G94 after it.
+    "G95 S1000 M3\nG94",
+]
+
+
 class Twin:
     """One program written two ways: LinuxCNC O-words (lc) and, in the
     twin mode, Fanuc's custom macros (fanuc)."""
 
-    def __init__(self, rng, twin):
+    def __init__(self, rng, twin, flat=False):
         self.rng = rng
+        self.flat = flat  # G96 cannot be written flat: it holds none
         self.twin = twin  # the Fanuc twin is written too: keep to what both read alike
         self.lc = []
         self.fanuc = []
@@ -268,7 +283,11 @@ class Twin:
                 for code in rng.sample(["G92.1", "G92.2", "G92.3"], rng.randint(1, 3)):
                     self.lc.append(code)
                     self.moves(known)
-            elif not self.twin and r < 0.97:
+            elif not self.twin and r < 0.975:
+                # Codes that change no path, each of LinuxCNC's list.
+                quiet = [code for code in QUIET_CODES if not (self.flat and code.startswith("G96"))]
+                self.lc.extend(rng.choice(quiet).split("\n"))
+            elif not self.twin and r < 0.98:
                 # The modes saved by M70 and set again by M72, on a line alone.
                 self.lc.append("M70")
                 self.lc.append(self.mode_change())
@@ -296,6 +315,13 @@ class Twin:
                 self.lc.append("o%d if [%s GE %d]" % (label + 1000, counter, count))
                 self.lc.append("o%d break" % label)
                 self.lc.append("o%d endif" % (label + 1000))
+            elif not self.twin and rng.random() < 0.3:
+                # continue skips the rest of the turn: the move after it
+                # runs on the last turn alone.
+                self.lc.append("o%d if [%s LT %d]" % (label + 2000, counter, count))
+                self.lc.append("o%d continue" % label)
+                self.lc.append("o%d endif" % (label + 2000))
+                self.lc.append("G91 G01 Y[%s] F120" % self.constant())
             self.lc.append("o%d endwhile" % label)
             self.fanuc.append("END%d" % (depth + 1))
         elif kind == "repeat":
@@ -428,7 +454,7 @@ def main():
         for n in range(args.count):
             texts = None
             while texts is None:
-                texts = Twin(rng, twin).generate()
+                texts = Twin(rng, twin, args.flat).generate()
             lc, fanuc = texts
             original = os.path.join(work, "p.ngc")
             source = os.path.join(work, "f.nc") if twin else original
