@@ -70,7 +70,7 @@ TEST(Controls, TheSameTextReadsOtherwiseUnderAnotherControl) {
          "fanuc", 0, "", "G90 G02 X0.010 Y0. I0.005 J0 F100"},
         {"K counts holes on Fanuc", start + "G91 G81 X10. R-8. Z-5. K2 F80\nG80\nM30\n", "fanuc", 0, "", "X20."},
         {"Haas counts them with L, and K is its smallest peck", start + "G91 G83 X10. R-8. Z-5. Q2. K1. F80\nM30\n",
-         "haas", 2, "p.nc:2: not followed: K in a canned cycle block, which Haas does not read as a repeat count", ""},
+         "haas", 2, "p.nc:2: not followed: J or K in a peck cycle block without the I they go with", ""},
         {"LinuxCNC refuses K in a cycle", start + "G91 G81 X10. R-8. Z-5. K2 F80\nM30\n", "linuxcnc", 2,
          "p.nc:2: not followed: K in a canned cycle block, which LinuxCNC does not read as a repeat count", ""},
         {"and L0", start + "G91 G81 X10. R-8. Z-5. L0 F80\nM30\n", "linuxcnc", 2,

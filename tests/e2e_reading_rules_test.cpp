@@ -100,7 +100,7 @@ TEST(ReadingRules, M73RestoresTheCallersModesAtTheReturnAndM72WhereItStands) {
         "o<step> endsub\no<step> call\nX5\nM2\n";
     Expansion row{"M73", "linuxcnc", sub,
                   "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90\nG0 X0. Y0. Z5.\n(o<step> call - CALL 1 OF 1)\n"
-                  "  G90 G0 X10.\n  G1 Z3. F100\n  G0 Z5.\nG21 G17 G90 G98 G54 G92.2 F0\nX5.\nM2\n",
+                  "  G90 G0 X10.\n  G1 Z3. F100\n  G0 Z5.\nG21 G17 G90 G54 G92.2 F0.\nX5.\nM2\n",
                   ""};
     expands_as_the_control_runs_it(row);
     differs_from(row, "G21 G17 G90\nG0 X0 Y0 Z5\nX10\nG1 Z3 F100\nG0 Z5\nX15\nM2\n");
@@ -109,14 +109,14 @@ TEST(ReadingRules, M73RestoresTheCallersModesAtTheReturnAndM72WhereItStands) {
                      "G21 G17 G90\nG0 X0 Y0 Z5\no<step> sub\n  M73\n  G20 G0 X1\no<step> endsub\no<step> call\nX5\n"
                      "M2\n",
                      "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90\nG0 X0. Y0. Z5.\n(o<step> call - CALL 1 OF 1)\n"
-                     "  G20 G0 X1.\nG21 G17 G90 G98 G54 G92.2 F0\nX5.\nM2\n",
+                     "  G20 G0 X1.\nG21 G17 G90 G54 G92.2 F0.\nX5.\nM2\n",
                      ""};
     expands_as_the_control_runs_it(inches);
     differs_from(inches, "G21 G17 G90\nG0 X0 Y0 Z5\nG20 X1\nX5\nM2\n");
     // M70 saves, M72 restores where it stands.
     Expansion restore{
         "M70 and M72", "linuxcnc", "G21 G90 G0 X0 Y0 Z5\nM70\nG91 X1\nM72\nX5\nM2\n",
-        "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G0 X0. Y0. Z5.\nG90 X1.\nG21 G17 G90 G98 G54 G92.2 F0\nX5.\nM2\n", ""};
+        "(EXPANDED BY NCABS-EXPAND)\nG21 G90 G0 X0. Y0. Z5.\nG90 X1.\nG21 G17 G90 G54 G92.2 F0.\nX5.\nM2\n", ""};
     expands_as_the_control_runs_it(restore);
     differs_from(restore, "G21 G90 G0 X0 Y0 Z5\nX1\nX6\nM2\n");
 }
@@ -518,4 +518,79 @@ TEST(ReadingRules, LinuxCncsPolarWordsAreFollowed) {
         EXPECT_EQ(refused.status, 2) << refused.console;
         EXPECT_EQ(refused.console.substr(0, refused.console.find('\n') + 1), r.said) << refused.console;
     }
+}
+
+TEST(ReadingRules, WhatTheSimulationCannotSetAgainOrReadsFromAnEarlierRunIsRefused) {
+    // Each was proven wrong once: rs274 moves otherwise than the expansion
+    // that was written for it.
+    struct Row {
+        const char* control;
+        const char* program;
+        const char* said;  // the report's first line
+    };
+    const Row rows[] = {
+        // M73's return starts the spindle and the coolant again: the
+        // expansion could not write that.
+        {"linuxcnc",
+         "o100 sub\nM73\nM5 M9\nG1 X1 F500\no100 endsub\nG21 G17 G90 G54\nS1000 M3 M8\nG0 X0 Y0 Z1\no100 call\n"
+         "G1 Z-5 F100\nM2\n",
+         "p.nc:5: not followed: modes set again after G43, a spindle, coolant or like change since their save\n"},
+        // G92.1 shows the start the G92 took in: from X7, rs274 goes to X22.
+        {"linuxcnc", "G21 G17 G90 G54\nG92 X0 Y0 Z0\nG1 X5 F100\nG92.1\nG91 G1 X10\nM2\n",
+         "p.nc:5: X here depends on where the tool stands at the start; give it with --start X,Y,Z\n"},
+        // The G92 offset's parameters are kept from an earlier run.
+        {"linuxcnc", "G21 G17 G90 G54\nG0 X0 Y0 Z5\nG92.3\nG91 G1 X10 F100\nM2\n",
+         "p.nc:3: not followed: G92.3 before the program sets the G92 offset, which an earlier run left\n"},
+        {"linuxcnc", "G21 G17 G90 G54\nG10 L2 P1 X0 Y0 Z0 R90\nG0 X0 Y0 Z5\nM2\n",
+         "p.nc:2: not followed: R on G10, a rotation of the work coordinates\n"},
+        // rs274 makes two turns of this arc, whatever G64 reads.
+        {"linuxcnc", "G21 G17 G90 G54\nG0 X10 Y0 Z5\nG64 P2 G2 X10 Y0 I-10 J0 F100\nM2\n",
+         "p.nc:3: not followed: P on G02 or G03 that another code of this block reads too\n"},
+        // At the zero, by the rounding of sums, no angle stands.
+        {"linuxcnc", "G21 G17 G90 G54\nG0 X1.1 Y0 Z5\nG91 G0 X2.2\nG0 X-3.3\nG90 G1 @5 F100\nM2\n",
+         "p.nc:5: not followed: Must specify angle in polar coordinate if at the origin\n"},
+        // Without --control the numbers are Fanuc's, and G92.1 and M70 are
+        // LinuxCNC's.
+        {"", "G21 G90 G0 X0. Y0. Z1.\nG52 X10.\nG0 X0.\nG92.1\nG91 G0 X1.\nM2\n",
+         "p.nc:4: not followed: G92.1, LinuxCNC's or grbl's: name the control with --control\n"},
+        {"", "G21 G90 G0 X5. Y0. Z1.\nM70\nG91\nM72\nG1 X10. F100\nM2\n",
+         "p.nc:2: not followed: M70 (save modal state), LinuxCNC's: name the control with --control\n"},
+        // Haas gives J with its I.
+        {"haas", "G21 G17 G90 G54\nG0 X0. Y0. Z10.\nG98 G83 X0. Y0. Z-10. R1. I4. J1. K1.5 F100.\nX10. J2.\nM30\n",
+         "p.nc:4: not followed: J or K in a peck cycle block without the I they go with\n"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        dir.write("p.nc", r.program);
+        std::string control = r.control[0] != '\0' ? std::string("--control ") + r.control + " " : "";
+        ToolRun run = run_expand_tool(dir, control + "p.nc out.nc");
+        EXPECT_EQ(run.status, 2) << r.program << "\n" << run.console;
+        EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1), r.said) << run.console;
+        EXPECT_FALSE(dir.exists("out.nc"));
+    }
+}
+
+TEST(ReadingRules, WhatTheControlSetsAgainIsWrittenWhereItIsSet) {
+    // M70 F500 saves F500 (rs274 takes F before the M codes); M73 in a
+    // subprogram called twice sets the modes again after each pass; G20 in
+    // the line counts for its ROUND.
+    Expansion feed{"M70 F500", "linuxcnc",
+                   "G21 G17 G90 G54\nG0 X0 Y0 Z1\nG1 X1 F100\nM70 F500\nG1 X2 F300\nM72\nG1 X3\nM2\n",
+                   "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90 G54\nG0 X0. Y0. Z1.\nG1 X1. F100\nF500\nG1 X2. F300\n"
+                   "G21 G17 G90 G54 G92.2 F500.\nG1 X3.\nM2\n",
+                   ""};
+    expands_as_the_control_runs_it(feed);
+    Expansion passes{"M73 in M98 L2", "linuxcnc",
+                     "G21 G17 G90 G54\nG0 X0 Y0 Z5\nM98 P100 L2\nG1 X1 F100\nM2\nO100\nM73\nG91\nG1 X10 F100\nM99\n",
+                     "(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90 G54\nG0 X0. Y0. Z5.\n(M98 P100 L2 - CALL 1 OF 2)\nG90\n"
+                     "G1 X10. F100\nG21 G17 G90 G54 G92.2 F0.\n(M98 P100 L2 - CALL 2 OF 2)\nG90\nG1 X20. F100\n"
+                     "G21 G17 G90 G54 G92.2 F0.\nG1 X1. F100\nM2\n",
+                     ""};
+    expands_as_the_control_runs_it(passes);
+    Expansion inches{"ROUND under the line's G20", "fanuc",
+                     "O0001\nG21 G17 G90 G54\nG0 X0. Y0. Z1.\n#1=1.23456\nG20 G0 X[ROUND[#1]]\nG0 X[#1]\nM30\n",
+                     "O0001\n(EXPANDED BY NCABS-EXPAND)\nG21 G17 G90 G54\nG0 X0. Y0. Z1.\nG20 G0 X1.2346\nG0 X1.2346\n"
+                     "M30\n",
+                     ""};
+    expands_as_the_control_runs_it(inches);
 }

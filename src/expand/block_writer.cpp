@@ -150,16 +150,19 @@ void write_restored_modes(Writer& w, const Simulator& a) {
     const ModalState& m = a.restored;
     bool incremental_words = w.run.open && incremental(m);
     char text[96];
-    int n = std::snprintf(text, sizeof text, "G%d G%d G%d G%d G%d %s", m.units == Units::Inches ? 20 : 21,
-                          plane_number(m.plane), incremental_words ? 91 : 90,
-                          m.return_level == ReturnLevel::R ? 99 : 98, 54 + m.work, m.g92_applied ? "G92.3" : "G92.2");
-    // LinuxCNC restores the feed too, 0 where none was given before the
-    // modes were saved.
+    int n = std::snprintf(text, sizeof text, "G%d G%d G%d", m.units == Units::Inches ? 20 : 21, plane_number(m.plane),
+                          incremental_words ? 91 : 90);
+    // The return level where one was given (a flat program has no cycles).
+    if (m.return_level_given && !w.setup.options->flat)
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " G%d",
+                           m.return_level == ReturnLevel::R ? 99 : 98);
+    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " G%d %s", 54 + m.work,
+                       m.g92_applied ? "G92.3" : "G92.2");
+    // LinuxCNC restores the feed too, as F%.1f (restore_settings), 0 where
+    // none was given before the modes were saved.
     if (std::fabs(m.feed) < 1e9) {
-        // F with up to four decimals, its trailing zeros left out.
-        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " F%.4f", m.feed);
-        while (text[n - 1] == '0') text[--n] = '\0';
-        if (text[n - 1] == '.') text[--n] = '\0';
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " F%.1f", m.feed);
+        if (text[n - 1] == '0' && text[n - 2] == '.') text[--n] = '\0';
     }
     write_text(w, a, text);
 }

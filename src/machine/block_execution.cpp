@@ -124,6 +124,19 @@ bool read_m_codes(Simulator& sim, const Command& command) {
         long code = command.m[i];
         MCodeReading reading = m_code_reading(code, sim.readers);
         char text[2 * kStopDetailLength];
+        if (!sim.setup.control_named) {
+            // Without --control the rules are Fanuc's: a code only LinuxCNC or
+            // grbl reads is a builder's, but one that changes the flow there
+            // (M70 to M73) asks for the control.
+            MCodeReading fanuc = m_code_reading(code, kFanuc | kHaas);
+            if (fanuc.what == MClass::Builder && reading.what == MClass::Flow) {
+                std::snprintf(text, sizeof text, "M%ld (%s), LinuxCNC's: name the control with --control", code,
+                              reading.name);
+                stop_simulation(sim, StopReason::NotFollowed, text);
+                return false;
+            }
+            reading = fanuc;
+        }
         switch (reading.what) {
             case MClass::Flow:
             case MClass::NoPath:
@@ -163,6 +176,24 @@ bool read_m_codes(Simulator& sim, const Command& command) {
 // forgets them, M72 restores them ("Cannot restore context from invalid
 // stack frame - missing M70/M73?" where none are saved). Returns false
 // where the run stopped.
+// Counts the blocks that set a mode rs274ngc's restore_settings sets again
+// and the simulation does not keep: length and radius compensation, the
+// feed mode, the spindle mode, the path mode, the spindle, the coolant, the
+// overrides. A restore after one of them is refused: the expansion could
+// not write it.
+void note_unkept_modes(Simulator& sim, const Command& command) {
+    if (!sim.rules->saves_modes) return;
+    bool unkept =
+        command.in(ModalGroup::LengthComp) != GCode::None || command.in(ModalGroup::RadiusComp) != GCode::None ||
+        command.in(ModalGroup::FeedMode) != GCode::None || command.in(ModalGroup::SpindleMode) != GCode::None ||
+        command.in(ModalGroup::PathMode) != GCode::None || command.has('S');
+    for (int i = 0; i < command.m_count; ++i) {
+        long code = command.m[i];
+        unkept = unkept || (code >= 3 && code <= 5) || (code >= 7 && code <= 9) || (code >= 48 && code <= 53);
+    }
+    if (unkept) ++sim.unkept_mode_changes;
+}
+
 bool save_or_restore_modes(Simulator& sim, const Command& command) {
     if (!sim.rules->saves_modes) return true;
     SavedModes& saved = sim.saved_modes[sim.depth];
@@ -171,6 +202,7 @@ bool save_or_restore_modes(Simulator& sim, const Command& command) {
         if (code == 70 || code == 73) {
             saved.valid = true;
             saved.modal = sim.modal;
+            saved.unkept_mode_changes = sim.unkept_mode_changes;
             // At the top level M73 saves, with nothing to return to.
             saved.restore_on_return = code == 73 && sim.depth > 0;
         } else if (code == 71) {
@@ -191,7 +223,7 @@ bool save_or_restore_modes(Simulator& sim, const Command& command) {
                                 "M72 with no modes saved by M70 or M73 at its call level");
                 return false;
             }
-            restore_modes(sim, saved);
+            if (!restore_modes(sim, saved)) return false;
             sim.restored_before_words = true;
         }
     }
@@ -379,7 +411,8 @@ bool polar_target(Simulator& sim, Command& command, Point target[kDataSets]) {
         const Point& origin = sim.origin[set];
         double x = (sim.machine[set].position.v[AxisX] - origin.v[AxisX]) / scale;
         double y = (sim.machine[set].position.v[AxisY] - origin.v[AxisY]) / scale;
-        bool at_zero = x == 0.0 && y == 0.0;
+        // At the zero, a hair away by the rounding of sums, no angle is there.
+        bool at_zero = std::fabs(x) < 1e-9 && std::fabs(y) < 1e-9;
         double radius = std::hypot(y, x), angle = std::atan2(y, x);
         if (g91) {
             if (at_zero) refusal = "G91 motion with polar coordinates is indeterminate when at the origin";
@@ -435,7 +468,12 @@ bool p_read_beside_arc(const Command& command) {
 // and G3 counts its turns, 1 or more (rs274ngc, interp_check.cc); the
 // other controls read no P there. Returns -1 where the run stopped.
 long extra_turns_of(Simulator& sim, const Command& command) {
-    if (!command.has('P') || p_read_beside_arc(command)) return 0;
+    if (!command.has('P')) return 0;
+    if (p_read_beside_arc(command)) {
+        // rs274ngc reads P as the arc's turns whatever else reads it.
+        stop_simulation(sim, StopReason::NotFollowed, "P on G02 or G03 that another code of this block reads too");
+        return -1;
+    }
     if (!sim.rules->arc_turns || sim.readers != control_bit(sim.setup.control)) {
         stop_simulation(sim, StopReason::NotFollowed,
                         sim.setup.control_named ? "P on G02 or G03, which no code of this block reads"
@@ -635,6 +673,7 @@ void set_coordinates(Simulator& sim, const Command& command) {
         m.g92_saved = m.g92;
     }
     sim.modal.g92_applied = true;
+    sim.g92_parameters_set = true;
     update_origin(sim);
 }
 
@@ -649,7 +688,11 @@ void local_offset(Simulator& sim, const Command& command) {
         }
         if (in_g92) m.g92_saved = m.g92;
     }
-    if (in_g92) sim.modal.g92_applied = true;
+    if (in_g92) {
+        // LinuxCNC sets every axis's parameter, the named ones to their words.
+        sim.modal.g92_applied = true;
+        sim.g92_parameters_set = true;
+    }
     update_origin(sim);
 }
 
@@ -660,6 +703,11 @@ void set_offset(Simulator& sim, const Command& command) {
         stop_simulation(sim, StopReason::OffsetSettingNotFollowed);
         return;
     }
+    if (command.has('R')) {
+        // LinuxCNC's G10 L2 R rotates the coordinates, which is not followed.
+        stop_simulation(sim, StopReason::NotFollowed, "R on G10, a rotation of the work coordinates");
+        return;
+    }
     bool fanuc_haas = (sim.readers & (kFanuc | kHaas)) != 0;
     bool linuxcnc_grbl = (sim.readers & (kLinuxCnc | kGrbl)) != 0;
     if (l == 20 && fanuc_haas) {
@@ -668,7 +716,7 @@ void set_offset(Simulator& sim, const Command& command) {
         // LinuxCNC and grbl read it as an offset set from where the tool is.
         if (!linuxcnc_grbl) return;
         stop_simulation(sim, StopReason::NotFollowed,
-                        "G10 L20, a setting of other offsets on Fanuc and Haas: name the control with --control");
+                        "G10 L20, other offsets on Fanuc and Haas: name the control with --control");
         return;
     }
     if (p == 0) {
@@ -726,6 +774,17 @@ void run_non_modal(Simulator& sim, Command& command, GCode code) {
         case GCode::G92_1:
         case GCode::G92_2:
         case GCode::G92_3:
+            // Fanuc's G92.1 is another code: without --control the numbers
+            // around it would be read as Fanuc's.
+            if (!sim.setup.control_named) {
+                char text[kStopDetailLength];
+                std::snprintf(text, sizeof text, "G92.%d, LinuxCNC's or grbl's: name the control with --control",
+                              code == GCode::G92_1   ? 1
+                              : code == GCode::G92_2 ? 2
+                                                     : 3);
+                stop_simulation(sim, StopReason::NotFollowed, text);
+                break;
+            }
             set_g92_offsets(sim, code);
             break;
         default:
@@ -967,10 +1026,10 @@ void execute_block(Simulator& sim) {
         stop_simulation(sim, StopReason::UnfollowedAxis);
         return;
     }
+    // rs274ngc takes F before the M codes: M70 F500 saves F500.
+    if (command.has('F')) sim.modal.feed = number_value(command.of('F'), 1.0);
+    note_unkept_modes(sim, command);
     if (!save_or_restore_modes(sim, command)) return;
-    if (command.has('F')) {
-        sim.modal.feed = number_value(command.of('F'), 1.0);
-    }
     set_units(sim, command);
     note_mode_line(sim, command);
     if (!sim.start_taken && reads_position(sim, command, non_modal)) take_start(sim, command, non_modal);

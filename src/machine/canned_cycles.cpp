@@ -37,6 +37,11 @@ bool keep_cycle_words(Simulator& sim, const Command& command) {
         cycle.peck_reduce = 0.0;
         cycle.peck_least = 0.0;
     }
+    if ((command.has('J') || command.has('K')) && !command.has('I') && pecks(cycle.code) && sim.rules->peck_ijk) {
+        // Haas gives J and K with the I they shrink.
+        stop_simulation(sim, StopReason::NotFollowed, "J or K in a peck cycle block without the I they go with");
+        return false;
+    }
     if (command.has('I') && pecks(cycle.code)) {
         // Haas: I first, J less each time, at least K.
         if (!sim.rules->peck_ijk || command.has('Q')) {

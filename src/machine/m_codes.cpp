@@ -43,7 +43,7 @@ constexpr MCodeRow kRows[] = {
     {71, 71, kL, MClass::Flow, "invalidate stored modal state"},
     {72, 72, kL, MClass::Flow, "restore modal state"},
     {73, 73, kL, MClass::Flow, "save modal state, restored at the return"},
-    {60, 60, kL, MClass::Flow, "pallet change pause"},
+    {60, 60, kL, MClass::NoPath, "pallet change pause"},
     {3, 5, kAll, MClass::NoPath, "spindle"},
     {6, 6, kFHL | kG, MClass::NoPath, "tool change"},
     {7, 9, kAll, MClass::NoPath, "coolant"},

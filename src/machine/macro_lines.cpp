@@ -70,7 +70,27 @@ struct PlainLine {
     char* text;
     std::size_t length = 0;
     bool full = false;
+    Units units = Units::Millimetres;  // of the line's words: its own G20 or G21, else the one in force
 };
+
+// The unit the words of the line are read in: a G20 or G21 of the line
+// itself counts for all its words, as the block's modes are set first.
+Units units_of_line(const Simulator& sim, const char* p, const char* end) {
+    Units units = sim.modal.units;
+    for (; p + 2 < end; ++p) {
+        if (*p == '(') {
+            const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+            if (close == nullptr) break;
+            p = close;
+            continue;
+        }
+        if (*p == ';') break;
+        if (upper(*p) != 'G' || p[1] != '2' || (p[2] != '0' && p[2] != '1')) continue;
+        if (p + 3 < end && (is_digit(p[3]) || p[3] == '.')) continue;
+        units = p[2] == '0' ? Units::Inches : Units::Millimetres;
+    }
+    return units;
+}
 
 void put(PlainLine& out, const char* text, std::size_t n) {
     if (out.length + n > kMaxBlockLength) {
@@ -98,7 +118,8 @@ bool rounded_to_increment(char letter) {
 bool put_word(Simulator& sim, PlainLine& out, char letter, double value, bool arguments) {
     if (sim.macro.dialect == MacroDialect::Fanuc && !sim.rules->whole_units && !arguments &&
         rounded_to_increment(letter)) {
-        double steps = sim.modal.units == Units::Inches ? 10000.0 : 1000.0;
+        bool angle = letter == 'A' || letter == 'B' || letter == 'C';  // 0.001 degree in either unit
+        double steps = out.units == Units::Inches && !angle ? 10000.0 : 1000.0;
         value = std::round(value * steps) / steps;
     }
     if (!(std::fabs(value) < 1e9)) {
@@ -287,7 +308,7 @@ bool holds_g65_text(const char* p, const char* end) {
 // 0.0001 in or 0.001 degree in a length or an angle, 1 in a code or a
 // number. LinuxCNC's ROUND is always to a whole number. A G65 argument or
 // a feed, speed or other value of another increment is refused.
-void set_round_step(const Simulator& sim, MacroReader& r, char letter, bool fanuc, bool arguments) {
+void set_round_step(Units units, MacroReader& r, char letter, bool fanuc, bool arguments) {
     r.round_step = 1.0;
     r.round_refused = '\0';
     if (!fanuc) return;
@@ -295,7 +316,7 @@ void set_round_step(const Simulator& sim, MacroReader& r, char letter, bool fanu
         r.round_refused = letter;
     } else if (rounded_to_increment(letter)) {
         bool angle = letter == 'A' || letter == 'B' || letter == 'C';
-        r.round_step = !angle && sim.modal.units == Units::Inches ? 0.0001 : 0.001;
+        r.round_step = !angle && units == Units::Inches ? 0.0001 : 0.001;
     } else if (!written_whole(letter)) {
         r.round_refused = letter;
     }
@@ -306,6 +327,7 @@ void set_round_step(const Simulator& sim, MacroReader& r, char letter, bool fanu
 bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
     bool fanuc = sim.macro.dialect == MacroDialect::Fanuc;
     bool arguments = fanuc && holds_g65_text(r.p, r.end);
+    out.units = units_of_line(sim, r.p, r.end);
     Assignment assignments[kMaxAssignments];
     int count = 0;
     const char* first = r.p;
@@ -318,7 +340,7 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
         } else if ((is_letter(c) || c == '@' || c == '^') && expression_word(p, end)) {
             // A word's letter, LinuxCNC's polar @ and ^ among them.
             r.p = p + 1;
-            set_round_step(sim, r, upper(c), fanuc, arguments);
+            set_round_step(out.units, r, upper(c), fanuc, arguments);
             MacroValue value;
             bool read = read_operand(r, value);
             r.round_step = 1.0;

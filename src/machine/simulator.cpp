@@ -337,6 +337,11 @@ void return_from_program(Simulator& sim) {
         if (would_pass_step_limit(sim, estimate, frame.call_line, what)) return;
     }
     if (--frame.repeats_left > 0) {
+        // Each pass returns: where M73 saved the modes, they are set again,
+        // and the next pass saves anew.
+        SavedModes& pass = sim.saved_modes[sim.depth];
+        if (pass.valid && pass.restore_on_return && !restore_modes(sim, pass)) return;
+        pass = SavedModes{};
         drop_loops_below(sim, sim.depth - 1);
         if (!seek_program(sim.reader, frame.start_offset, frame.start_line)) {
             stop_simulation(sim, StopReason::CannotReadBack);
@@ -348,7 +353,7 @@ void return_from_program(Simulator& sim) {
     if (frame.macro_call) leave_macro_level(sim);
     --sim.depth;
     const SavedModes& saved = sim.saved_modes[sim.depth + 1];
-    if (saved.valid && saved.restore_on_return) restore_modes(sim, saved);
+    if (saved.valid && saved.restore_on_return && !restore_modes(sim, saved)) return;
     drop_loops_below(sim, sim.depth);
     if (!seek_program(sim.reader, frame.return_offset, frame.return_line))
         stop_simulation(sim, StopReason::CannotReadBack);
@@ -376,7 +381,15 @@ void assumed_m_code_notes(const Simulator& sim, char* out, std::size_t capacity)
     }
 }
 
-void set_g92_offsets(Simulator& sim, GCode code) {
+bool set_g92_offsets(Simulator& sim, GCode code) {
+    // LinuxCNC keeps the parameters of the G92 offset from run to run: until
+    // the program sets them, G92.3 reads machine data.
+    if (code == GCode::G92_3 && !sim.g92_parameters_set) {
+        stop_simulation(sim, StopReason::NotFollowed,
+                        "G92.3 before the program sets the G92 offset, which an earlier run left");
+        return false;
+    }
+    if (code == GCode::G92_1) sim.g92_parameters_set = true;
     for (int set = 0; set < kDataSets; ++set) {
         MachineState& m = sim.machine[set];
         if (code == GCode::G92_3) {
@@ -388,18 +401,26 @@ void set_g92_offsets(Simulator& sim, GCode code) {
     }
     sim.modal.g92_applied = code == GCode::G92_3;
     update_origin(sim);
+    return true;
 }
 
-void restore_modes(Simulator& sim, const SavedModes& saved) {
+bool restore_modes(Simulator& sim, const SavedModes& saved) {
+    if (sim.unkept_mode_changes != saved.unkept_mode_changes) {
+        stop_simulation(sim, StopReason::NotFollowed,
+                        "modes set again after G43, a spindle, coolant or like change since their save");
+        return false;
+    }
     ModalState& modal = sim.modal;
     // restore_settings sets whether the G92 offsets apply, by G92.2 or
     // G92.3, before the other modes.
-    if (modal.g92_applied != saved.modal.g92_applied)
-        set_g92_offsets(sim, saved.modal.g92_applied ? GCode::G92_3 : GCode::G92_2);
+    if (modal.g92_applied != saved.modal.g92_applied &&
+        !set_g92_offsets(sim, saved.modal.g92_applied ? GCode::G92_3 : GCode::G92_2))
+        return false;
     modal.units = saved.modal.units;
     modal.plane = saved.modal.plane;
     modal.distance = saved.modal.distance;
     modal.return_level = saved.modal.return_level;
+    modal.return_level_given = saved.modal.return_level_given;
     modal.feed = saved.modal.feed;
     if (modal.work != saved.modal.work) {
         modal.work = saved.modal.work;
@@ -408,6 +429,7 @@ void restore_modes(Simulator& sim, const SavedModes& saved) {
     sim.modes_restored = true;
     sim.restored_before_words = false;
     sim.restored = sim.modal;
+    return true;
 }
 
 void without_point_note(const Simulator& sim, char* out, std::size_t capacity) {
@@ -452,6 +474,11 @@ bool same_state(const Simulator& a, const Simulator& b) {
             program_b.v[axis] -= mb.g92.v[axis];
         }
         if (!same_point(program_a, program_b) || !same_point(ma.g52, mb.g52)) return false;
+        // Where G92.1, G92.2 or a restore can cancel the G92 offset, the
+        // start it took in shows again: the offsets must agree too.
+        if (a.rules->g52_in_g92_offset || (a.readers & kGrbl) != 0) {
+            if (!same_point(ma.g92, mb.g92) || !same_point(ma.g92_saved, mb.g92_saved)) return false;
+        }
         for (int offset = 0; offset < 6; ++offset)
             if (!same_point(ma.data.work_offset[offset], mb.data.work_offset[offset])) return false;
         if (a.modal.cycle.initial_level_set && std::fabs((a.modal.cycle.initial_level[set] - ma.g92.v[AxisZ]) -

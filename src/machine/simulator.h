@@ -166,6 +166,7 @@ struct SavedModes {
     bool valid = false;              // M70 or M73 saved them, and no M71 forgot them
     bool restore_on_return = false;  // M73: the return from this level restores them
     ModalState modal;
+    long long unkept_mode_changes = 0;  // the simulation's count when they were saved
 };
 
 // A machine builder's M code met (Fanuc, Haas): taken as changing
@@ -218,6 +219,10 @@ struct Simulator {
     // (M72) or after them (a return).
     bool modes_restored = false;
     bool restored_before_words = false;
+    // Blocks that set a mode LinuxCNC's restore sets again but the
+    // simulation does not keep (G43, the spindle, the coolant...).
+    long long unkept_mode_changes = 0;
+    bool g92_parameters_set = false;  // a G92, G52 (LinuxCNC) or G92.1 set the G92 offset's parameters
     ModalState restored;
     ProgramIndex index;
     MacroState macro;
@@ -380,11 +385,14 @@ void return_from_program(Simulator& sim);
 // G92.2 cancels them and keeps the parameters, G92.3 sets them again from
 // the parameters (G-code reference, G92.1 to G92.3); grbl's G92.1 cancels
 // them.
-void set_g92_offsets(Simulator& sim, GCode code);
+// Returns false, the run stopped, where G92.3 would read parameters an
+// earlier run left.
+bool set_g92_offsets(Simulator& sim, GCode code);
 
 // Sets the modes saved at a call level (LinuxCNC's M72, and the return from
-// a level where M73 saved them).
-void restore_modes(Simulator& sim, const SavedModes& saved);
+// a level where M73 saved them). Returns false, the run stopped, where a
+// mode the simulation does not keep changed since they were saved.
+bool restore_modes(Simulator& sim, const SavedModes& saved);
 
 // Ends the program (M02, M30, the next O number, the closing %, the end
 // of the file).

@@ -211,7 +211,7 @@ test('a refused program shows the tool\'s message at its line', async () => {
   await runTool(page, program, 'expand');
   assert.match(await page.textContent('#verdict'), /Not expanded/);
   const report = await page.textContent('#report');
-  assert.ok(report.includes('macro.nc:3: not followed: #3000, a variable that a program cannot set'), report);
+  assert.ok(report.includes('macro.nc:3: not followed: macro alarm 3001 (TOOL BROKEN): the control stops here'), report);
   assert.ok(await page.isDisabled('#download'));
   await context.close();
 });

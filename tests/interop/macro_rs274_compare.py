@@ -73,6 +73,10 @@ QUIET_CODES = [
 ]
 
 
+UNKEPT = ("G43", "G49", "G61", "G64", "G94", "G95", "G96", "G97", "M3", "M4", "M5", "M7", "M8", "M9", "M48",
+          "M49", "M50", "M51", "M52", "M53")
+
+
 class Twin:
     """One program written two ways: LinuxCNC O-words (lc) and, in the
     twin mode, Fanuc's custom macros (fanuc)."""
@@ -95,6 +99,7 @@ class Twin:
         # increment, LinuxCNC's to a whole number: the twins' words hold none.
         self.in_word = False
         self.rounded = 0  # the last of #31 to #33 that holds a rounded word
+        self.saving = False  # inside a subroutine that began with M73
 
     def both(self, lc, fanuc=None):
         self.lc.append(lc)
@@ -286,6 +291,10 @@ class Twin:
             elif not self.twin and r < 0.975:
                 # Codes that change no path, each of LinuxCNC's list.
                 quiet = [code for code in QUIET_CODES if not (self.flat and code.startswith("G96"))]
+                if self.saving:
+                    # Modes M73's return sets again that the tools do not
+                    # keep: they refuse such a restore.
+                    quiet = [code for code in quiet if not code.startswith(UNKEPT)]
                 self.lc.extend(rng.choice(quiet).split("\n"))
             elif not self.twin and r < 0.98:
                 # The modes saved by M70 and set again by M72, on a line alone.
@@ -395,12 +404,14 @@ class Twin:
         saved_lc, saved_fanuc = self.lc, self.fanuc
         self.lc, self.fanuc = [], []
         self.callables = []
-        if not self.twin and self.rng.random() < 0.4:
+        self.saving = not self.twin and self.rng.random() < 0.4
+        if self.saving:
             # M73: the modes it changes are set again at its return.
             self.lc.append("M73")
             self.lc.append(self.mode_change())
         self.block(["#1", "#2", "#3"], 1, self.rng.randint(2, 4))
         self.both("#100 = [#100 + 1]")
+        self.saving = False
         body_lc, body_fanuc = self.lc, self.fanuc
         self.lc, self.fanuc = saved_lc, saved_fanuc
         self.subs_lc += ["o%s sub" % name] + ["  " + line for line in body_lc]
