@@ -404,6 +404,16 @@ bool polar_target(Simulator& sim, Command& command, Point target[kDataSets]) {
     if (command.has('X') || command.has('Y')) refusal = "Cannot specify X or Y words with polar coordinate";
     bool g91 = incremental(sim.modal);
     double scale = unit_scale(sim.modal);
+    // Where the words take the distance or the angle from where the tool
+    // stands, that place must be one under both sets of machine data.
+    if (g91 || !command.has('@') || !command.has('^')) {
+        for (int a = AxisX; a <= AxisY; ++a) {
+            double first = sim.machine[0].position.v[a] - sim.origin[0].v[a];
+            double second = sim.machine[1].position.v[a] - sim.origin[1].v[a];
+            if (std::fabs(first - second) > 1e-9)
+                refusal = "polar words from where the tool stands, which depends on the machine data here";
+        }
+    }
     double radius_word = command.has('@') ? number_value(command.of('@'), increments_per_unit(sim)) : 0.0;
     constexpr double kPi = 3.14159265358979323846;
     double angle_word = command.has('^') ? number_value(command.of('^'), 1.0) * kPi / 180.0 : 0.0;

@@ -105,8 +105,9 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
             return b.arc || b.holes || (linuxcnc && (b.non_modal == GCode::G10 || b.has_m(19)));
         case '@':
         case '^':
-            // LinuxCNC's polar radius and angle, of a move in G17.
-            return linuxcnc && b.moves && !b.holes;
+            // LinuxCNC's polar radius and angle, of a move in G17, where its
+            // reading of numbers is the simulation's.
+            return linuxcnc && !fanuc_haas && b.moves && !b.holes;
         default:
             return false;  // U, V and W are refused as axes; G and M are codes
     }
