@@ -240,19 +240,15 @@ int check_programs(std::FILE* original_file, std::FILE* converted_file, const Ch
     if (!options.control_named) {
         // The original decides: a second program with macros of the other
         // control is refused where its simulation meets them.
-        ProgramDialects original;
-        if (!find_macro_dialects(original_file, original)) {
+        char text[512];
+        DialectVerdict verdict = DialectVerdict::AsNamed;
+        if (!settle_control(original_file, options.original, run_options.control, run_options.control_named, verdict,
+                            text, sizeof text)) {
             std::fprintf(out, "ncabs-check: cannot read %s\n", options.original);
             return 2;
         }
-        char text[512];
-        DialectVerdict verdict = settle_dialect(options.original, original, nullptr, nullptr, text, sizeof text);
         if (verdict != DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
         if (verdict == DialectVerdict::Both) return 2;
-        if (verdict == DialectVerdict::LinuxCnc) {
-            run_options.control = Control::LinuxCnc;
-            run_options.control_named = true;
-        }
     }
     if (run_options.step_limit == 0) {
         long long larger = file_size(original_file);

@@ -503,23 +503,19 @@ int run_expand(const ExpandOptions& given, std::FILE* out) {
     }
     ExpandOptions options = given;
     if (!given.control_named) {
-        ProgramDialects found;
-        if (!find_macro_dialects(files.original, found)) {
+        char text[512];
+        DialectVerdict verdict = DialectVerdict::AsNamed;
+        if (!settle_control(files.original, given.original, options.control, options.control_named, verdict, text,
+                            sizeof text)) {
             std::fclose(files.original);
             std::fprintf(out, "ncabs-expand: cannot read %s\n", given.original);
             return 2;
         }
-        char text[512];
-        DialectVerdict verdict = settle_dialect(given.original, found, nullptr, nullptr, text, sizeof text);
         if (verdict != DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
         if (verdict == DialectVerdict::Both) {
             std::fclose(files.original);
             std::fprintf(out, "ncabs-expand: %s was not written\n", given.output);
             return 2;
-        }
-        if (verdict == DialectVerdict::LinuxCnc) {
-            options.control = Control::LinuxCnc;
-            options.control_named = true;
         }
     }
     int status = expand_settled(options, files, out);

@@ -15,7 +15,7 @@ inline constexpr int kMaxMCodes = 4;
 
 // The place of a word's letter among a command's: A to Z, then LinuxCNC's
 // polar words, @ the radius and ^ the angle.
-inline int letter_index(char letter) {
+constexpr int letter_index(char letter) {
     return letter == '@' ? 26 : letter == '^' ? 27 : letter - 'A';
 }
 

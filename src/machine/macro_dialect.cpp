@@ -165,34 +165,31 @@ bool defines_uncalled_subroutines(std::FILE* file, DialectSign& sub) {
     return !calls && sub.line != 0;
 }
 
-DialectVerdict settle_dialect(const char* name, const ProgramDialects& found, const char* other_name,
-                              const ProgramDialects* other, char* text, std::size_t capacity) {
+bool settle_control(std::FILE* file, const char* name, Control& control, bool& control_named, DialectVerdict& verdict,
+                    char* text, std::size_t capacity) {
     text[0] = '\0';
-    const char* linuxcnc_file = name;
-    const DialectSign* linuxcnc = &found.linuxcnc;
-    if (linuxcnc->line == 0 && other != nullptr) {
-        linuxcnc_file = other_name;
-        linuxcnc = &other->linuxcnc;
-    }
-    const char* fanuc_file = name;
-    const DialectSign* fanuc = &found.fanuc;
-    if (fanuc->line == 0 && other != nullptr) {
-        fanuc_file = other_name;
-        fanuc = &other->fanuc;
-    }
-    if (linuxcnc->line == 0) return DialectVerdict::AsNamed;
-    if (fanuc->line != 0) {
+    verdict = DialectVerdict::AsNamed;
+    ProgramDialects found;
+    if (!find_macro_dialects(file, found)) return false;
+    const DialectSign& linuxcnc = found.linuxcnc;
+    const DialectSign& fanuc = found.fanuc;
+    if (linuxcnc.line == 0) return true;
+    if (fanuc.line != 0) {
         std::snprintf(text, capacity,
                       "%s:%ld: \"%s\" is LinuxCNC's O-word, named parameter or polar word, and %s:%ld: \"%s\" Fanuc's "
                       "macro statement: no control reads both; name the control with --control",
-                      linuxcnc_file, linuxcnc->line, linuxcnc->text, fanuc_file, fanuc->line, fanuc->text);
-        return DialectVerdict::Both;
+                      name, linuxcnc.line, linuxcnc.text, name, fanuc.line, fanuc.text);
+        verdict = DialectVerdict::Both;
+        return true;
     }
     std::snprintf(text, capacity,
                   "%s:%ld: note: \"%s\" is LinuxCNC's O-word, named parameter or polar word: the program is read as "
                   "--control linuxcnc reads it, its numbers without a point in whole units",
-                  linuxcnc_file, linuxcnc->line, linuxcnc->text);
-    return DialectVerdict::LinuxCnc;
+                  name, linuxcnc.line, linuxcnc.text);
+    verdict = DialectVerdict::LinuxCnc;
+    control = Control::LinuxCnc;
+    control_named = true;
+    return true;
 }
 
 }  // namespace ncabs::machine

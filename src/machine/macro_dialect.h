@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "machine/control.h"
 #include "machine/events.h"
 
 namespace ncabs::machine {
@@ -37,10 +38,11 @@ enum class DialectVerdict : unsigned char {
     Both,      // refused; text says where each kind stands
 };
 
-// Without --control, what the macros of a program (and of the one it is
-// compared with, where other is not null) settle, with the note or the
-// refusal written into text.
-DialectVerdict settle_dialect(const char* name, const ProgramDialects& found, const char* other_name,
-                              const ProgramDialects* other, char* text, std::size_t capacity);
+// Without --control, what the macros of the program in file settle, with
+// the note or the refusal written into text: LinuxCnc names that control
+// in control and control_named. Returns false where the file could not be
+// read.
+bool settle_control(std::FILE* file, const char* name, Control& control, bool& control_named, DialectVerdict& verdict,
+                    char* text, std::size_t capacity);
 
 }  // namespace ncabs::machine

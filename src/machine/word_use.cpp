@@ -27,7 +27,7 @@ struct BlockUse {
 };
 
 constexpr std::uint32_t bit_of(char letter) {
-    return 1u << (letter == '@' ? 26 : letter == '^' ? 27 : letter - 'A');
+    return 1u << letter_index(letter);
 }
 
 // Letters read in every block: the axes, the feed, the speed, the tool,
