@@ -20,6 +20,7 @@
 #include "machine/block_words.h"
 #include "machine/m_codes.h"
 #include "machine/simulator.h"
+#include "macro/language.h"
 
 using namespace ncabs::machine;
 
@@ -55,9 +56,11 @@ SimulationRun simulate(const std::string& program, long long step_limit = kDefau
     std::fwrite(program.data(), 1, program.size(), file);
     std::rewind(file);
     auto sim = std::make_unique<Simulator>();
+    auto macros = std::make_unique<ncabs::macro::MacroState>();
     SimulationSetup setup;
     setup.name = "p.nc";
     setup.start.given = true;
+    setup.language = ncabs::macro::parametric_language(*macros);
     setup.step_limit = step_limit;
     start_simulation(*sim, file, setup);
     SimulationRun run;

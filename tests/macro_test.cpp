@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/simulator.h"
+#include "macro/language.h"
 
 using namespace ncabs::machine;
 
@@ -31,9 +32,11 @@ MacroRun simulate(const std::string& program, Control control, bool named = true
     std::fwrite(program.data(), 1, program.size(), file);
     std::rewind(file);
     auto sim = std::make_unique<Simulator>();
+    auto macros = std::make_unique<ncabs::macro::MacroState>();
     SimulationSetup setup;
     setup.name = "p.nc";
     setup.start.given = true;
+    setup.language = ncabs::macro::parametric_language(*macros);
     setup.control = control;
     setup.control_named = named;
     setup.step_limit = step_limit;

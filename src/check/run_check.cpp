@@ -7,7 +7,8 @@
 #include "check/svg_plot.h"
 #include "files/file_names.h"
 #include "machine/compare.h"
-#include "machine/macro_dialect.h"
+#include "macro/dialect.h"
+#include "macro/language.h"
 
 namespace ncabs::check {
 
@@ -64,6 +65,8 @@ RunOutcome compare_once(std::FILE* original_file, std::FILE* converted_file, con
                         bool block_delete, Readers& readers) {
     auto original = std::make_unique<Simulator>();
     auto converted = std::make_unique<Simulator>();
+    auto original_macros = std::make_unique<macro::MacroState>();
+    auto converted_macros = std::make_unique<macro::MacroState>();
     SimulationSetup setup;
     setup.start = options.start;
     setup.block_delete = block_delete;
@@ -71,11 +74,13 @@ RunOutcome compare_once(std::FILE* original_file, std::FILE* converted_file, con
     setup.control = options.control;
     setup.control_named = options.control_named;
     setup.name = options.original;
+    setup.language = macro::parametric_language(*original_macros);
     start_simulation(*original, original_file, setup);
     // A converted program that sets no start runs from wherever the machine
     // stands, as on a control; only the original's start must be known.
     setup.name = options.converted;
     setup.require_start = false;
+    setup.language = macro::parametric_language(*converted_macros);
     start_simulation(*converted, converted_file, setup);
 
     CompareSetup compare;
@@ -241,14 +246,14 @@ int check_programs(std::FILE* original_file, std::FILE* converted_file, const Ch
         // The original decides: a second program with macros of the other
         // control is refused where its simulation meets them.
         char text[512];
-        DialectVerdict verdict = DialectVerdict::AsNamed;
-        if (!settle_control(original_file, options.original, run_options.control, run_options.control_named, verdict,
-                            text, sizeof text)) {
+        macro::DialectVerdict verdict = macro::DialectVerdict::AsNamed;
+        if (!macro::settle_control(original_file, options.original, run_options.control, run_options.control_named,
+                                   verdict, text, sizeof text)) {
             std::fprintf(out, "ncabs-check: cannot read %s\n", options.original);
             return 2;
         }
-        if (verdict != DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
-        if (verdict == DialectVerdict::Both) return 2;
+        if (verdict != macro::DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
+        if (verdict == macro::DialectVerdict::Both) return 2;
     }
     if (run_options.step_limit == 0) {
         long long larger = file_size(original_file);
@@ -303,8 +308,8 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
 
     const CompareResult& r = first.result;
     if (complete && report->findings == 0 && r.motions == 0) {
-        DialectSign sub;
-        if (defines_uncalled_subroutines(original_file, sub)) {
+        macro::DialectSign sub;
+        if (macro::defines_uncalled_subroutines(original_file, sub)) {
             std::fprintf(out, "%s:%ld: defines %s, which nothing in the file calls: check the program that calls it\n",
                          options.original, sub.line, sub.text);
             return 2;

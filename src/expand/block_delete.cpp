@@ -48,7 +48,8 @@ bool slash_block_is_neutral(const Writer& w, const Simulator& a) {
 }  // namespace
 
 bool check_parametric_block_delete(Writer& w, const Simulator& a) {
-    if (!a.macro_line || (a.block.notes & NoteBlockDelete) == 0 || w.setup.options->block_delete_given) return true;
+    if (!a.parametric_line || (a.block.notes & NoteBlockDelete) == 0 || w.setup.options->block_delete_given)
+        return true;
     refuse(w, a, a.line.number,
            "this block-delete block of a parametric program sets what follows by the block delete switch, which the "
            "plain program cannot; give --block-delete on or off");

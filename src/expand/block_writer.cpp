@@ -276,7 +276,7 @@ void on_call(Writer& w, const Simulator& a) {
         // A macro call (G65, an O-word call) leaves no words in its block:
         // the call as written.
         if (n == 0)
-            for (const char* c = a.macro.call_text; *c != '\0' && n + 1 < sizeof w.call_words[0]; ++c)
+            for (const char* c = a.call_text; *c != '\0' && n + 1 < sizeof w.call_words[0]; ++c)
                 if (*c != '(' && *c != ')') words[n++] = *c;
         words[n] = '\0';
         // Once for each time the call's line runs: a call in a loop is

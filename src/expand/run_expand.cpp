@@ -12,7 +12,8 @@
 #include "files/file_names.h"
 #include "files/proven_output.h"
 #include "machine/compare.h"
-#include "machine/macro_dialect.h"
+#include "macro/dialect.h"
+#include "macro/language.h"
 
 namespace ncabs::expand {
 
@@ -103,9 +104,11 @@ StartPosition start_of(const ExpandOptions& options) {
 struct InStep {
     const ExpandOptions* options = nullptr;
     Writer writer;
-    std::unique_ptr<Simulator> a;  // the original
-    std::unique_ptr<Simulator> b;  // the original from another start, while the start matters
-    std::unique_ptr<Simulator> written;
+    std::unique_ptr<Simulator> a;        // the original
+    std::unique_ptr<Simulator> b;        // the original from another start, while the start matters
+    std::unique_ptr<Simulator> written;  // the output: plain blocks, read without the parametric language
+    std::unique_ptr<macro::MacroState> a_macros;
+    std::unique_ptr<macro::MacroState> b_macros;
     // The events of the original the writer has had and the comparison
     // not yet: a batch (kBatch), as many as the comparison looks ahead,
     // and the few more the output's simulation needs to read the text they
@@ -155,7 +158,7 @@ bool advance(InStep& s) {
             // The same program from another start runs the same blocks.
             refuse(s.writer, a, event.line,
                    "from here the program runs otherwise from another start; give the start with --start X,Y,Z");
-        } else if (event.kind == MotionKind::Block && a.macro_line &&
+        } else if (event.kind == MotionKind::Block && a.parametric_line &&
                    (a.line.length != s.b->line.length ||
                     std::memcmp(a.line.text, s.b->line.text, a.line.length) != 0)) {
             // A value read from where the tool stands (#5001, #5420) went
@@ -175,7 +178,10 @@ bool advance(InStep& s) {
     }
     // Once the program has set every position whatever the start (by
     // absolute moves, a G92), the start no longer matters.
-    if (s.b != nullptr && event.kind == MotionKind::Block && same_state(a, *s.b)) s.b.reset();
+    if (s.b != nullptr && event.kind == MotionKind::Block && same_state(a, *s.b)) {
+        s.b.reset();
+        s.b_macros.reset();
+    }
     if (s.writer.status != 0 || event.kind == MotionKind::Stop || event.kind == MotionKind::End) s.finished = true;
     // The comparison reads the motions, causes and stop; the blocks and
     // calls are the writer's.
@@ -248,6 +254,7 @@ CompareResult prove_switch_on(const ExpandOptions& options, std::FILE* original,
     std::fseek(output, 0, SEEK_SET);
     auto simulated = std::make_unique<Simulator>();
     auto written = std::make_unique<Simulator>();
+    auto macros = std::make_unique<macro::MacroState>();
     SimulationSetup setup;
     setup.start = start_of(options);
     setup.step_limit = step_limit;
@@ -255,8 +262,11 @@ CompareResult prove_switch_on(const ExpandOptions& options, std::FILE* original,
     setup.control = options.control;
     setup.control_named = options.control_named;
     setup.name = options.original;
+    setup.language = macro::parametric_language(*macros);
     start_simulation(*simulated, original, setup);
+    // The output holds plain blocks only.
     setup.name = options.output;
+    setup.language = LineLanguage{};
     start_simulation(*written, output, setup);
     CompareSetup compare;
     compare.tolerance = options.tolerance;
@@ -312,8 +322,8 @@ int conclude(const ExpandOptions& options, const ExpandFiles& files, InStep& s, 
     if (proof.motions == 0) {
         // A file of subroutines that nothing in it calls: its program is
         // another file's.
-        DialectSign sub;
-        if (defines_uncalled_subroutines(files.original, sub)) {
+        macro::DialectSign sub;
+        if (macro::defines_uncalled_subroutines(files.original, sub)) {
             std::fprintf(out,
                          "%s:%ld: defines %s, which nothing in the file calls: expand the program that calls it; "
                          "%s was not written\n",
@@ -432,11 +442,15 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     setup.control = options.control;
     setup.control_named = options.control_named;
     s.a = std::make_unique<Simulator>();
+    s.a_macros = std::make_unique<macro::MacroState>();
+    setup.language = macro::parametric_language(*s.a_macros);
     start_simulation(*s.a, files.original, setup);
     if (!options.start.given) {
         SimulationSetup other = setup;
         for (int axis = 0; axis < 3; ++axis) other.start.xyz[axis] = kOtherStart[axis];
         s.b = std::make_unique<Simulator>();
+        s.b_macros = std::make_unique<macro::MacroState>();
+        other.language = macro::parametric_language(*s.b_macros);
         start_simulation(*s.b, files.original_again, other);
     }
     WriterSetup writer_setup;
@@ -504,15 +518,15 @@ int run_expand(const ExpandOptions& given, std::FILE* out) {
     ExpandOptions options = given;
     if (!given.control_named) {
         char text[512];
-        DialectVerdict verdict = DialectVerdict::AsNamed;
-        if (!settle_control(files.original, given.original, options.control, options.control_named, verdict, text,
-                            sizeof text)) {
+        macro::DialectVerdict verdict = macro::DialectVerdict::AsNamed;
+        if (!macro::settle_control(files.original, given.original, options.control, options.control_named, verdict,
+                                   text, sizeof text)) {
             std::fclose(files.original);
             std::fprintf(out, "ncabs-expand: cannot read %s\n", given.original);
             return 2;
         }
-        if (verdict != DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
-        if (verdict == DialectVerdict::Both) {
+        if (verdict != macro::DialectVerdict::AsNamed) std::fprintf(out, "%s\n", text);
+        if (verdict == macro::DialectVerdict::Both) {
             std::fclose(files.original);
             std::fprintf(out, "ncabs-expand: %s was not written\n", given.output);
             return 2;

@@ -12,7 +12,6 @@
 #include "machine/block_steps.h"
 #include "machine/conversion_causes.h"
 #include "machine/m_codes.h"
-#include "machine/macro.h"
 #include "machine/word_use.h"
 
 namespace ncabs::machine {
@@ -981,34 +980,11 @@ void axis_targets(Simulator& sim, const Command& command, Point target[kDataSets
     }
 }
 
-namespace {
-
-// Whether the block is a macro call (G65) that the control named reads.
-bool macro_call_block(const Simulator& sim) {
-    if (sim.setup.control_named && sim.setup.control != Control::Fanuc && sim.setup.control != Control::Haas)
-        return false;
-    for (int i = 0; i < sim.block.count; ++i) {
-        long code = 0;
-        if (sim.block.words[i].letter == 'G' && whole_number(sim.block.words[i].number, code) && code == 65)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 void execute_block(Simulator& sim) {
     if (!block_takes_effect(sim)) return;
     Command& command = sim.command;
     command.reset();
     StopReason refused = read_command(sim.block, sim.readers, command);
-    if (refused == StopReason::GCodeNotFollowed && macro_call_block(sim)) {
-        // G65: a macro call, which the macro layer makes.
-        run_macro_line(sim);
-        if (sim.state == RunState::Running) sim.fate = sim.block.count > 0 ? BlockFate::Executed : BlockFate::Blank;
-        if (sim.state == RunState::Stopped) sim.fate = BlockFate::Refused;
-        return;
-    }
     if (refused != StopReason::None) {
         sim.fate = BlockFate::Refused;
         stop_simulation(sim, refused, command.detail);

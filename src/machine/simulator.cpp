@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/macro.h"
-#include "machine/macro_variables.h"
-
 namespace ncabs::machine {
 
 namespace {
@@ -94,8 +91,7 @@ void enter_program(Simulator& sim, std::uint64_t offset, long line, long repeats
     frame.repeats = repeats;
     frame.repeats_left = repeats;
     frame.start_steps = sim.steps;
-    frame.macro_call = false;
-    frame.sub = -1;
+    frame.tag = kPlainCallTag;
     if (!seek_program(sim.reader, offset, line)) {
         stop_simulation(sim, StopReason::CannotReadBack);
         return;
@@ -131,7 +127,9 @@ void start_simulation(Simulator& sim, std::FILE* file, const SimulationSetup& se
     sim.setup = setup;
     sim.rules = &control_rules(setup.control);
     sim.readers = setup.control_named ? control_bit(setup.control) : kAllControls;
-    start_macros(sim);
+    sim.state_in_language = false;
+    sim.call_text[0] = '\0';
+    if (setup.language.start != nullptr) setup.language.start(setup.language.context, MachineView{&sim});
     sim.saved_modes[0] = SavedModes{};
     attach_program(sim.reader, file);
     for (int set = 0; set < kDataSets; ++set) {
@@ -204,8 +202,8 @@ void note_cause(Simulator& sim, Cause cause) {
     // block keeps only its comments, the call as written.
     const char* text = sim.line.text;
     std::size_t length = sim.line.length;
-    if (sim.macro.call_pending && sim.macro.call_text[0] != '\0') {
-        text = sim.macro.call_text;
+    if (sim.call_text[0] != '\0') {
+        text = sim.call_text;
         length = std::strlen(text);
     }
     while (length > 0 && is_blank(*text)) {
@@ -342,7 +340,9 @@ void return_from_program(Simulator& sim) {
         SavedModes& pass = sim.saved_modes[sim.depth];
         if (pass.valid && pass.restore_on_return && !restore_modes(sim, pass)) return;
         pass = SavedModes{};
-        drop_loops_below(sim, sim.depth - 1);
+        const LineLanguage& language = sim.setup.language;
+        if (language.call_returned != nullptr)
+            language.call_returned(language.context, sim.depth - 1, frame.tag, false);
         if (!seek_program(sim.reader, frame.start_offset, frame.start_line)) {
             stop_simulation(sim, StopReason::CannotReadBack);
             return;
@@ -350,13 +350,36 @@ void return_from_program(Simulator& sim) {
         give_call(sim);
         return;
     }
-    if (frame.macro_call) leave_macro_level(sim);
     --sim.depth;
+    const LineLanguage& language = sim.setup.language;
+    if (language.call_returned != nullptr) language.call_returned(language.context, sim.depth, frame.tag, true);
     const SavedModes& saved = sim.saved_modes[sim.depth + 1];
     if (saved.valid && saved.restore_on_return && !restore_modes(sim, saved)) return;
-    drop_loops_below(sim, sim.depth);
     if (!seek_program(sim.reader, frame.return_offset, frame.return_line))
         stop_simulation(sim, StopReason::CannotReadBack);
+}
+
+void return_to_label(Simulator& sim, long label) {
+    if (sim.depth > 0) {
+        const CallFrame& frame = sim.frames[sim.depth - 1];
+        if (frame.repeats > 1) {
+            char text[kStopDetailLength];
+            std::snprintf(text, sizeof text, "M99 P%ld from a subprogram called more than once", label);
+            stop_simulation(sim, StopReason::ReturnToLabel, text);
+            return;
+        }
+        return_from_program(sim);
+        if (sim.state != RunState::Running) return;
+    }
+    // The language's jumps find the label, and leave the loops it jumps out of.
+    const LineLanguage& language = sim.setup.language;
+    if (language.jump_to_label == nullptr) {
+        char text[kStopDetailLength];
+        std::snprintf(text, sizeof text, "M99 P%ld", label);
+        stop_simulation(sim, StopReason::ReturnToLabel, text);
+        return;
+    }
+    language.jump_to_label(language.context, label);
 }
 
 void assumed_m_code_notes(const Simulator& sim, char* out, std::size_t capacity) {
@@ -461,7 +484,7 @@ bool same_point(const Point& a, const Point& b) {
 bool same_state(const Simulator& a, const Simulator& b) {
     if (!a.start_taken || !b.start_taken || a.holes.holes_left != 0 || b.holes.holes_left != 0) return false;
     // Variables that took in where the tool stood may hold the start.
-    if (a.macro.read_position || b.macro.read_position) return false;
+    if (a.state_in_language || b.state_in_language) return false;
     if (a.modal.cycle.initial_level_set != b.modal.cycle.initial_level_set) return false;
     for (int set = 0; set < kDataSets; ++set) {
         const MachineState& ma = a.machine[set];
@@ -552,21 +575,18 @@ bool next_motion(Simulator& sim, Motion& motion) {
         sim.block_causes = 0;
         sim.modes_restored = false;
         sim.block_depth = sim.depth;
-        sim.macro_line = false;
+        sim.call_text[0] = '\0';
         read_block(sim.line.text, sim.line.length, sim.block);
         sim.block_given = !sim.setup.give_blocks;
-        if (sim.block.unread == StopReason::MacroStatement || sim.block.unread == StopReason::OWord) {
-            run_macro_line(sim);
-        } else if (sim.macro.dialect == MacroDialect::LinuxCnc) {
-            print_parameters(sim);
-        }
+        const LineLanguage& language = sim.setup.language;
+        sim.parametric_line = language.read_line != nullptr && language.read_line(language.context);
         if (sim.state == RunState::Stopped) {
             sim.fate = BlockFate::Refused;
         } else {
             execute_block(sim);
         }
         give_block(sim);
-        finish_macro_line(sim);
+        if (language.line_given != nullptr) language.line_given(language.context);
         if (sim.out_filled) return true;
     }
 }

@@ -16,10 +16,12 @@
 // G67, G69, G91.1, G94, G95 (no effect on the path); G52, G53, G54 to G59,
 // G90, G91, G92; canned cycles G73, G74, G76, G81 to G89 with G80, G98, G99
 // and K or L repeats; M98 P (with L, or the repeat count in P's leading
-// digits), M97 P, M99, M02, M30. Not followed, reported with their line:
-// macro statements, G65 and G66, G16, G68, G51, G31 and any other G code, a
-// cycle outside G17, calls nested deeper than kMaxCallDepth, and a run of
-// more blocks and motions than the step limit.
+// digits), M97 P, M99, M02, M30. Parametric lines (macro statements,
+// O-words, G65) are read by the language the setup hands in
+// (machine_view.h), and refused without one. Not followed, reported with
+// their line: G66, G16, G68, G51, G31 and any other G code, a cycle outside
+// G17, calls nested deeper than kMaxCallDepth, and a run of more blocks and
+// motions than the step limit.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,7 @@
 #include "machine/block_words.h"
 #include "machine/control.h"
 #include "machine/machine_data.h"
-#include "machine/macro_state.h"
+#include "machine/machine_view.h"
 #include "machine/modal_state.h"
 #include "machine/motion.h"
 #include "machine/program_reader.h"
@@ -80,6 +82,9 @@ struct SimulationSetup {
     // Give out a Block event for every line read and a Call event for every
     // call made, for a writer that reads the executed blocks.
     bool give_blocks = false;
+    // The language of the program's parametric lines (macro/language.h);
+    // without one they are refused.
+    LineLanguage language;
 };
 
 struct MachineState {
@@ -99,8 +104,7 @@ struct CallFrame {
     long repeats = 0;    // the calls it makes in all
     long repeats_left = 0;
     long long start_steps = 0;  // the steps run when its first pass began
-    bool macro_call = false;    // G65 or an O-word call: a macro level of its own
-    int sub = -1;               // the O-word subroutine it runs, in the macro state's subs
+    int tag = kPlainCallTag;    // what the language that made the call knows it by
 };
 
 struct ProgramEntry {
@@ -194,8 +198,13 @@ struct Simulator {
     Block block;
     Command command;  // the block's words by group, once it is executed
     BlockFate fate = BlockFate::Blank;
-    int block_depth = 0;      // the call depth at which the block was read
-    bool macro_line = false;  // the block was read from a parametric line: a statement, or words with expressions
+    int block_depth = 0;           // the call depth at which the block was read
+    bool parametric_line = false;  // the language read the line: a statement, or words with expressions
+    // The call the line makes as written, for the reports; "" for none.
+    char call_text[kStopDetailLength] = {};
+    // The language took in where the tool stood: the run's state lies in
+    // its values too.
+    bool state_in_language = false;
 
     ModalState modal;
     MachineState machine[kDataSets];
@@ -225,7 +234,6 @@ struct Simulator {
     bool g92_parameters_set = false;  // a G92, G52 (LinuxCNC) or G92.1 set the G92 offset's parameters
     ModalState restored;
     ProgramIndex index;
-    MacroState macro;
 
     RunState state = RunState::Running;
     ProgramEnd ended_by = ProgramEnd::None;
@@ -380,6 +388,10 @@ void call_label(Simulator& sim, long label, long repeats);
 
 // Returns from a subprogram (M99).
 void return_from_program(Simulator& sim);
+
+// M99 P: returns from the subprogram to the block labelled N label of the
+// calling program (in the main program: goes there).
+void return_to_label(Simulator& sim, long label);
 
 // LinuxCNC's G92.1 cancels the G92 offsets and zeroes their parameters,
 // G92.2 cancels them and keeps the parameters, G92.3 sets them again from

@@ -1,4 +1,4 @@
-#include "machine/macro_dialect.h"
+#include "macro/dialect.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,9 @@
 #include "machine/block_words.h"
 #include "machine/program_reader.h"
 
-namespace ncabs::machine {
+namespace ncabs::macro {
+
+using namespace machine;
 
 namespace {
 
@@ -192,4 +194,4 @@ bool settle_control(std::FILE* file, const char* name, Control& control, bool& c
     return true;
 }
 
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro

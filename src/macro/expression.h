@@ -22,21 +22,19 @@
 #pragma once
 
 #include "machine/events.h"
-#include "machine/macro_state.h"
+#include "macro/macro_state.h"
 
-namespace ncabs::machine {
-
-struct Simulator;
+namespace ncabs::macro {
 
 // Reading a line's text from p on. A failure stops the reading with its
 // reason and the detail that names what failed.
 struct MacroReader {
-    Simulator* sim = nullptr;
+    MacroState* state = nullptr;
     MacroDialect dialect = MacroDialect::Fanuc;
     const char* p = nullptr;
     const char* end = nullptr;
-    StopReason failure = StopReason::None;
-    char detail[kStopDetailLength] = {};
+    machine::StopReason failure = machine::StopReason::None;
+    char detail[machine::kStopDetailLength] = {};
     int depth = 0;  // brackets open
     // What ROUND rounds to: a whole number in an expression; in a word of
     // a Fanuc block, the least increment of its address (ROUND[#1] in X is
@@ -72,9 +70,9 @@ bool read_variable_ref(MacroReader& r, VariableRef& ref);
 
 // Stops the reading with reason; detail names what failed ("" for the
 // text from where the reading stands).
-bool macro_failure(MacroReader& r, StopReason reason, const char* detail);
+bool macro_failure(MacroReader& r, machine::StopReason reason, const char* detail);
 
 // The variable's name as a message gives it: "#100", "#<depth>".
 void variable_text(const VariableRef& ref, char* out, int capacity);
 
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro

@@ -11,28 +11,28 @@
 // is refused by name.
 #pragma once
 
-#include "machine/macro_expression.h"
+#include "macro/expression.h"
 
-namespace ncabs::machine {
+namespace ncabs::macro {
 
 bool get_variable(MacroReader& r, const VariableRef& ref, MacroValue& value);
 
 bool set_variable(MacroReader& r, const VariableRef& ref, const MacroValue& value);
 
 // Whether a LinuxCNC named parameter is set (EXISTS).
-bool named_exists(const Simulator& sim, const char* name);
+bool named_exists(const MacroState& m, const char* name);
 
 // A macro call (G65, an O-word call) enters a level of its own, its locals
 // vacant (Fanuc) or 0 (LinuxCNC); its return leaves it, and its named
 // parameters go with it.
-void enter_macro_level(Simulator& sim);
-void leave_macro_level(Simulator& sim);
+void enter_macro_level(MacroState& m);
+void leave_macro_level(MacroState& m);
 
-// Starts a run with no macro state: the dialect not yet settled, no loop,
-// call, index or value returned.
-void start_macros(Simulator& sim);
+// Starts a run in the simulation view with no macro state: the dialect
+// not yet settled, no loop, call, index or value returned.
+void start_macros(MacroState& m, machine::MachineView view);
 
 // Clears the variables as a control does at the start of a program.
-void reset_variables(Simulator& sim);
+void reset_variables(MacroState& m);
 
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro

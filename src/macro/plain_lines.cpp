@@ -7,11 +7,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "machine/macro.h"
-#include "machine/macro_variables.h"
-#include "machine/simulator.h"
+#include "machine/machine_view.h"
+#include "macro/flow.h"
+#include "macro/variables.h"
 
-namespace ncabs::machine {
+namespace ncabs::macro {
+
+using namespace machine;
 
 namespace {
 
@@ -32,35 +34,34 @@ bool holds_named_parameter(const char* text, std::size_t length) {
 // belongs to another control's. Fanuc's own are its statements (IF,
 // WHILE, GOTO, DO, END) and G65; LinuxCNC's its O-words and named
 // parameters.
-bool dialect_reads(Simulator& sim, bool fanuc_only, bool linuxcnc_only) {
-    MacroState& m = sim.macro;
+bool dialect_reads(MacroState& m, bool fanuc_only, bool linuxcnc_only) {
     // grbl reads no macros: its dialect stays unset, and every construct is
     // another control's.
-    bool grbl = sim.setup.control_named && sim.setup.control == Control::Grbl;
+    bool grbl = control_named(m.view) && control_of(m.view) == Control::Grbl;
     if (m.dialect == MacroDialect::Unset && !grbl) {
         // Without --control, the tools read a file that holds LinuxCNC's
         // macros as --control linuxcnc reads it (macro_dialect.h): what is
         // left unnamed reads Fanuc's.
-        bool linuxcnc = sim.setup.control_named && sim.setup.control == Control::LinuxCnc;
+        bool linuxcnc = control_named(m.view) && control_of(m.view) == Control::LinuxCnc;
         m.dialect = linuxcnc ? MacroDialect::LinuxCnc : MacroDialect::Fanuc;
-        reset_variables(sim);
+        reset_variables(m);
     }
     bool other = m.dialect == MacroDialect::Unset || (m.dialect == MacroDialect::Fanuc && linuxcnc_only) ||
                  (m.dialect == MacroDialect::LinuxCnc && fanuc_only);
     if (!other) return true;
-    if (!sim.setup.control_named) {
-        stop_simulation(sim, StopReason::OtherControlsMacro, sim.block.detail);
+    if (!control_named(m.view)) {
+        stop_run(m.view, StopReason::OtherControlsMacro, block_under_way(m.view).detail);
         return false;
     }
     char text[256];
-    std::snprintf(text, sizeof text, "%s, %s", sim.block.detail,
+    std::snprintf(text, sizeof text, "%s, %s", block_under_way(m.view).detail,
                   linuxcnc_only ? "a LinuxCNC O-word or named parameter" : "a macro statement");
-    stop_simulation(sim, StopReason::CodeOfAnotherControl, text);
+    stop_run(m.view, StopReason::CodeOfAnotherControl, text);
     return false;
 }
 
-bool fails(Simulator& sim, const MacroReader& r) {
-    stop_simulation(sim, r.failure, r.detail);
+bool fails(MacroState& m, const MacroReader& r) {
+    stop_run(m.view, r.failure, r.detail);
     return false;
 }
 
@@ -75,8 +76,8 @@ struct PlainLine {
 
 // The unit the words of the line are read in: a G20 or G21 of the line
 // itself counts for all its words, as the block's modes are set first.
-Units units_of_line(const Simulator& sim, const char* p, const char* end) {
-    Units units = sim.modal.units;
+Units units_of_line(const MacroState& m, const char* p, const char* end) {
+    Units units = modes_of(m.view).units;
     for (; p + 2 < end; ++p) {
         if (*p == '(') {
             const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
@@ -115,8 +116,8 @@ bool rounded_to_increment(char letter) {
 
 // The word letter with value, as the plain block holds it. Returns false
 // where the value has more digits before the point than a control reads.
-bool put_word(Simulator& sim, PlainLine& out, char letter, double value, bool arguments) {
-    if (sim.macro.dialect == MacroDialect::Fanuc && !sim.rules->whole_units && !arguments &&
+bool put_word(MacroState& m, PlainLine& out, char letter, double value, bool arguments) {
+    if (m.dialect == MacroDialect::Fanuc && !rules_of(m.view).whole_units && !arguments &&
         rounded_to_increment(letter)) {
         bool angle = letter == 'A' || letter == 'B' || letter == 'C';  // 0.001 degree in either unit
         double steps = out.units == Units::Inches && !angle ? 10000.0 : 1000.0;
@@ -125,7 +126,7 @@ bool put_word(Simulator& sim, PlainLine& out, char letter, double value, bool ar
     if (!(std::fabs(value) < 1e9)) {
         char text[64];
         std::snprintf(text, sizeof text, "%c%.6g", letter, value);
-        stop_simulation(sim, StopReason::ValueTooLarge, text);
+        stop_run(m.view, StopReason::ValueTooLarge, text);
         return false;
     }
     char text[48];
@@ -162,8 +163,7 @@ bool put_word(Simulator& sim, PlainLine& out, char letter, double value, bool ar
         std::memmove(text + 1, text + 2, static_cast<std::size_t>(n - 2));
         --n;
     }
-    if (sim.macro.computed_count < kMaxWords)
-        sim.macro.computed_at[sim.macro.computed_count++] = static_cast<int>(out.length);
+    if (m.computed_count < kMaxWords) m.computed_at[m.computed_count++] = static_cast<int>(out.length);
     put(out, text, static_cast<std::size_t>(n));
     return true;
 }
@@ -198,13 +198,13 @@ bool prints_parameters(const char* p, const char* end) {
 // Copies a comment as copy_comment does; in one that LinuxCNC prints with
 // its parameters' values, the values as it prints them ("%.6f"), so that
 // the plain program prints the same.
-const char* copy_printed_comment(Simulator& sim, PlainLine& out, const char* p, const char* end) {
-    if (sim.macro.dialect != MacroDialect::LinuxCnc || *p != '(' || !prints_parameters(p, end))
+const char* copy_printed_comment(MacroState& m, PlainLine& out, const char* p, const char* end) {
+    if (m.dialect != MacroDialect::LinuxCnc || *p != '(' || !prints_parameters(p, end))
         return copy_comment(out, p, end);
     const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
     const char* stop = close != nullptr ? close : end;
     MacroReader r;
-    r.sim = &sim;
+    r.state = &m;
     r.dialect = MacroDialect::LinuxCnc;
     r.end = stop;
     while (p < stop) {
@@ -232,16 +232,16 @@ const char* copy_printed_comment(Simulator& sim, PlainLine& out, const char* p, 
 
 // The rest of a statement's line: blanks and comments, kept apart from the
 // statement; anything else is no part of it.
-bool rest_of_statement(Simulator& sim, MacroReader& r, PlainLine& out) {
+bool rest_of_statement(MacroState& m, MacroReader& r, PlainLine& out) {
     for (;;) {
         skip_macro_blanks(r);
         if (r.p >= r.end) return true;
         if (*r.p != '(' && *r.p != ';') {
             macro_failure(r, StopReason::ExpressionUnreadable, "");
-            return fails(sim, r);
+            return fails(m, r);
         }
         if (out.length > 0) put(out, " ", 1);
-        r.p = copy_printed_comment(sim, out, r.p, r.end);
+        r.p = copy_printed_comment(m, out, r.p, r.end);
     }
 }
 
@@ -253,21 +253,21 @@ struct Assignment {
 constexpr int kMaxAssignments = 16;
 
 // "#ref = expression" from r.p, at its "#".
-bool read_assignment(Simulator& sim, MacroReader& r, Assignment& assignment) {
+bool read_assignment(MacroState& m, MacroReader& r, Assignment& assignment) {
     ++r.p;
-    if (!read_variable_ref(r, assignment.ref)) return fails(sim, r);
+    if (!read_variable_ref(r, assignment.ref)) return fails(m, r);
     skip_macro_blanks(r);
     if (r.p >= r.end || *r.p != '=') {
         macro_failure(r, StopReason::ExpressionUnreadable, "");
-        return fails(sim, r);
+        return fails(m, r);
     }
     ++r.p;
-    if (!read_expression(r, assignment.value)) return fails(sim, r);
+    if (!read_expression(r, assignment.value)) return fails(m, r);
     return true;
 }
 
-bool assign(Simulator& sim, MacroReader& r, const Assignment& assignment) {
-    if (!set_variable(r, assignment.ref, assignment.value)) return fails(sim, r);
+bool assign(MacroState& m, MacroReader& r, const Assignment& assignment) {
+    if (!set_variable(r, assignment.ref, assignment.value)) return fails(m, r);
     return true;
 }
 
@@ -324,10 +324,10 @@ void set_round_step(Units units, MacroReader& r, char letter, bool fanuc, bool a
 
 // The words of a line, their expressions evaluated, into out; LinuxCNC's
 // assignments among them take effect once the line is read.
-bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
-    bool fanuc = sim.macro.dialect == MacroDialect::Fanuc;
+bool plain_words(MacroState& m, MacroReader& r, PlainLine& out) {
+    bool fanuc = m.dialect == MacroDialect::Fanuc;
     bool arguments = fanuc && holds_g65_text(r.p, r.end);
-    out.units = units_of_line(sim, r.p, r.end);
+    out.units = units_of_line(m, r.p, r.end);
     Assignment assignments[kMaxAssignments];
     int count = 0;
     const char* first = r.p;
@@ -336,7 +336,7 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
     while (p < end) {
         char c = *p;
         if (c == '(' || c == ';') {
-            p = copy_printed_comment(sim, out, p, end);
+            p = copy_printed_comment(m, out, p, end);
         } else if ((is_letter(c) || c == '@' || c == '^') && expression_word(p, end)) {
             // A word's letter, LinuxCNC's polar @ and ^ among them.
             r.p = p + 1;
@@ -345,7 +345,7 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
             bool read = read_operand(r, value);
             r.round_step = 1.0;
             r.round_refused = '\0';
-            if (!read) return fails(sim, r);
+            if (!read) return fails(m, r);
             // The blanks after the word stay between it and the next, or go
             // with it where its value is vacant.
             while (r.p > p + 1 && is_blank(r.p[-1])) --r.p;
@@ -353,15 +353,15 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
             if (value.vacant)
                 while (p < end && is_blank(*p)) ++p;
             // Fanuc leaves out a word whose value is vacant.
-            if (!value.vacant && !put_word(sim, out, upper(c), value.number, arguments)) return false;
+            if (!value.vacant && !put_word(m, out, upper(c), value.number, arguments)) return false;
         } else if (c == '#' && !fanuc) {
             if (count == kMaxAssignments) {
                 r.p = p;
                 macro_failure(r, StopReason::ExpressionUnreadable, "more than 16 assignments in a line");
-                return fails(sim, r);
+                return fails(m, r);
             }
             r.p = p;
-            if (!read_assignment(sim, r, assignments[count++])) return false;
+            if (!read_assignment(m, r, assignments[count++])) return false;
             p = r.p;
         } else if (c == '#' || c == '[' || c == '=') {
             // On Fanuc an assignment is a block of its own; a "#" or "["
@@ -374,7 +374,7 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
             text[0] = '"';
             int n = 1 + shortened_text(from, end, text + 1, kStopDetailLength - 24);
             std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "\"");
-            stop_simulation(sim, StopReason::MacroStatement, text);
+            stop_run(m.view, StopReason::MacroStatement, text);
             return false;
         } else {
             put(out, p, 1);
@@ -382,19 +382,19 @@ bool plain_words(Simulator& sim, MacroReader& r, PlainLine& out) {
         }
     }
     for (int i = 0; i < count; ++i)
-        if (!assign(sim, r, assignments[i])) return false;
+        if (!assign(m, r, assignments[i])) return false;
     return true;
 }
 
 // --- Fanuc's statements -----------------------------------------------------
 
 // A whole number after a keyword: GOTO 50, GOTO #10, DO1.
-bool read_whole(Simulator& sim, MacroReader& r, long lowest, long highest, long& number) {
+bool read_whole(MacroState& m, MacroReader& r, long lowest, long highest, long& number) {
     MacroValue value;
     skip_macro_blanks(r);
     const char* at = r.p;
     if (r.p < r.end && (*r.p == '#' || *r.p == '[')) {
-        if (!read_operand(r, value)) return fails(sim, r);
+        if (!read_operand(r, value)) return fails(m, r);
     } else {
         long n = 0;
         bool any = false;
@@ -405,7 +405,7 @@ bool read_whole(Simulator& sim, MacroReader& r, long lowest, long highest, long&
         }
         if (!any) {
             macro_failure(r, StopReason::ExpressionUnreadable, "");
-            return fails(sim, r);
+            return fails(m, r);
         }
         value = {static_cast<double>(n), false};
     }
@@ -413,76 +413,76 @@ bool read_whole(Simulator& sim, MacroReader& r, long lowest, long highest, long&
     if (value.vacant || rounded < static_cast<double>(lowest) || rounded > static_cast<double>(highest)) {
         r.p = at;
         macro_failure(r, StopReason::ExpressionUnreadable, "");
-        return fails(sim, r);
+        return fails(m, r);
     }
     number = static_cast<long>(rounded);
     return true;
 }
 
-bool fanuc_statement(Simulator& sim, MacroReader& r, PlainLine& out) {
+bool fanuc_statement(MacroState& m, MacroReader& r, PlainLine& out) {
     if (r.p < r.end && *r.p == '#') {
         Assignment assignment;
-        return read_assignment(sim, r, assignment) && rest_of_statement(sim, r, out) && assign(sim, r, assignment);
+        return read_assignment(m, r, assignment) && rest_of_statement(m, r, out) && assign(m, r, assignment);
     }
     if (read_keyword(r, "IF")) {
         bool holds = false;
-        if (!read_condition(sim, r, holds)) return false;
+        if (!read_condition(m, r, holds)) return false;
         if (read_keyword(r, "GOTO")) {
             long label = 0;
-            if (!read_whole(sim, r, 0, 99999, label) || !rest_of_statement(sim, r, out)) return false;
-            return !holds || jump_to_label(sim, label);
+            if (!read_whole(m, r, 0, 99999, label) || !rest_of_statement(m, r, out)) return false;
+            return !holds || jump_to_label(m, label);
         }
         if (!read_keyword(r, "THEN")) {
             macro_failure(r, StopReason::ExpressionUnreadable, "");
-            return fails(sim, r);
+            return fails(m, r);
         }
         skip_macro_blanks(r);
         if (r.p >= r.end || *r.p != '#') {
             macro_failure(r, StopReason::ExpressionUnreadable, "");
-            return fails(sim, r);
+            return fails(m, r);
         }
         Assignment assignment;
         std::size_t before = out.length;
-        if (!read_assignment(sim, r, assignment) || !rest_of_statement(sim, r, out)) return false;
+        if (!read_assignment(m, r, assignment) || !rest_of_statement(m, r, out)) return false;
         // The comments belong to the assignment: a branch that does not run
         // leaves them out (#3000 = 1 (RADIUS MISSING)).
         if (!holds) out.length = before;
-        return !holds || assign(sim, r, assignment);
+        return !holds || assign(m, r, assignment);
     }
     if (read_keyword(r, "GOTO")) {
         long label = 0;
-        return read_whole(sim, r, 0, 99999, label) && rest_of_statement(sim, r, out) && jump_to_label(sim, label);
+        return read_whole(m, r, 0, 99999, label) && rest_of_statement(m, r, out) && jump_to_label(m, label);
     }
     if (read_keyword(r, "WHILE")) {
         bool holds = false;
-        long m = 0;
-        if (!read_condition(sim, r, holds)) return false;
+        long loop = 0;
+        if (!read_condition(m, r, holds)) return false;
         skip_macro_blanks(r);
         if (r.end - r.p < 2 || upper(r.p[0]) != 'D' || upper(r.p[1]) != 'O') {
             macro_failure(r, StopReason::ExpressionUnreadable, "");
-            return fails(sim, r);
+            return fails(m, r);
         }
         r.p += 2;
-        if (!read_whole(sim, r, 1, 3, m) || !rest_of_statement(sim, r, out)) return false;
-        fanuc_while(sim, holds, static_cast<int>(m));
-        return sim.state == RunState::Running;
+        if (!read_whole(m, r, 1, 3, loop) || !rest_of_statement(m, r, out)) return false;
+        fanuc_while(m, holds, static_cast<int>(loop));
+        return running(m.view);
     }
     skip_macro_blanks(r);
     bool end_keyword = r.end - r.p >= 3 && upper(r.p[0]) == 'E' && upper(r.p[1]) == 'N' && upper(r.p[2]) == 'D';
     bool do_keyword = r.end - r.p >= 2 && upper(r.p[0]) == 'D' && upper(r.p[1]) == 'O';
     if (end_keyword || do_keyword) {
         r.p += end_keyword ? 3 : 2;
-        long m = 0;
-        if (!read_whole(sim, r, 1, 3, m) || !rest_of_statement(sim, r, out)) return false;
+        long loop = 0;
+        if (!read_whole(m, r, 1, 3, loop) || !rest_of_statement(m, r, out)) return false;
         if (end_keyword) {
-            fanuc_end(sim, static_cast<int>(m));
+            fanuc_end(m, static_cast<int>(loop));
         } else {
-            fanuc_while(sim, true, -static_cast<int>(m));
+            fanuc_while(m, true, -static_cast<int>(loop));
         }
-        return sim.state == RunState::Running;
+        return running(m.view);
     }
     // POPEN, DPRNT and their like write to a device: not followed.
-    stop_simulation(sim, StopReason::MacroStatement, sim.block.detail);
+    stop_run(m.view, StopReason::MacroStatement, block_under_way(m.view).detail);
     return false;
 }
 
@@ -497,12 +497,11 @@ int argument_local(char letter) {
 
 // G65 P L and its arguments, from the plain block: the call is made once
 // the block is given out.
-bool macro_call(Simulator& sim) {
-    MacroState& m = sim.macro;
+bool macro_call(MacroState& m) {
     for (MacroValue& v : m.call_args) v = MacroValue{};
     long program = -1;
-    for (int i = 0; i < sim.block.count; ++i) {
-        const Word& word = sim.block.words[i];
+    for (int i = 0; i < block_under_way(m.view).count; ++i) {
+        const Word& word = block_under_way(m.view).words[i];
         long number = 0;
         if (word.letter == 'G' || word.letter == 'N') continue;
         if (word.letter == 'P') {
@@ -512,26 +511,26 @@ bool macro_call(Simulator& sim) {
         }
         if (word.letter == 'L') {
             if (whole_number(word.number, number) && number == 1) continue;
-            stop_simulation(sim, StopReason::MacroStatement, "G65 with a repeat count L, a macro called again");
+            stop_run(m.view, StopReason::MacroStatement, "G65 with a repeat count L, a macro called again");
             return false;
         }
         int local = argument_local(word.letter);
         if (local == 0) {
             char text[kStopDetailLength];
             std::snprintf(text, sizeof text, "G65 with %c, which is no argument of a macro call", word.letter);
-            stop_simulation(sim, StopReason::MacroStatement, text);
+            stop_run(m.view, StopReason::MacroStatement, text);
             return false;
         }
         if (!word.number.point && word.number.digits != 0 && !word.number.computed) {
             char text[kStopDetailLength];
             std::snprintf(text, sizeof text, "%c", word.letter);
-            stop_simulation(sim, StopReason::ArgumentWithoutPoint, text);
+            stop_run(m.view, StopReason::ArgumentWithoutPoint, text);
             return false;
         }
         m.call_args[local] = {number_value(word.number, 1.0), false};
     }
     if (program < 0) {
-        stop_simulation(sim, StopReason::CallWithoutNumber);
+        stop_run(m.view, StopReason::CallWithoutNumber);
         return false;
     }
     m.call_pending = true;
@@ -541,26 +540,23 @@ bool macro_call(Simulator& sim) {
 }
 
 // The O-word at r.p, its "o" and blanks before it: its label and keyword.
-bool read_o_word(Simulator& sim, MacroReader& r, char label[kLoopLabelLength], char keyword[16]) {
+bool read_o_word(MacroState& m, MacroReader& r, char label[kLoopLabelLength], char keyword[16]) {
     skip_macro_blanks(r);
     const char* after = read_o_word_label(r.p + 1, r.end, label, keyword);
     if (after == nullptr) {
         r.p = r.end;
         macro_failure(r, StopReason::ExpressionUnreadable, "");
-        return fails(sim, r);
+        return fails(m, r);
     }
     r.p = after;
     return true;
 }
 
-// The line's words without its comments and doubled blanks, as the
-// expansion's comment names the call.
-void call_text(Simulator& sim, const char* from) {
-    char* out = sim.macro.call_text;
+// The words from from to end without their comments and doubled blanks,
+// as the expansion's comment names a call.
+void call_words(const char* from, const char* end, char* out, std::size_t capacity) {
     std::size_t n = 0;
-    constexpr std::size_t kRoom = sizeof sim.macro.call_text - 1;
-    const char* end = sim.line.text + sim.line.length;
-    for (const char* p = from; p < end && n < kRoom; ++p) {
+    for (const char* p = from; p < end && n + 1 < capacity; ++p) {
         if (*p == '(') {
             const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
             if (close == nullptr) break;
@@ -579,44 +575,73 @@ void call_text(Simulator& sim, const char* from) {
 
 // The plain block in place of the line, its computed words marked. Stops
 // the run where it grew past the longest line read.
-bool replace_line(Simulator& sim, const PlainLine& out) {
+bool replace_line(MacroState& m, const PlainLine& out) {
     if (out.full) {
-        stop_simulation(sim, StopReason::LineTooLong);
+        stop_run(m.view, StopReason::LineTooLong);
         return false;
     }
-    std::memcpy(sim.line.text, out.text, out.length);
-    sim.line.text[out.length] = '\0';
-    sim.line.length = out.length;
-    read_block(sim.line.text, sim.line.length, sim.block);
-    for (int i = 0; i < sim.block.count; ++i) {
-        Word& word = sim.block.words[i];
-        for (int k = 0; k < sim.macro.computed_count; ++k)
-            if (sim.macro.computed_at[k] == word.begin) word.number.computed = true;
+    ProgramLine& line = line_under_way(m.view);
+    Block& block = block_under_way(m.view);
+    std::memcpy(line.text, out.text, out.length);
+    line.text[out.length] = '\0';
+    line.length = out.length;
+    read_block(line.text, line.length, block);
+    for (int i = 0; i < block.count; ++i) {
+        Word& word = block.words[i];
+        for (int k = 0; k < m.computed_count; ++k)
+            if (m.computed_at[k] == word.begin) word.number.computed = true;
     }
     return true;
 }
 
+// The G65 of the plain block under way: its call is made once the block is
+// given out, named as written (call), and the block keeps only the line's
+// comments.
+void g65_call(MacroState& m, const char* call) {
+    if (!macro_call(m)) return;
+    set_call_text(m.view, call);
+    const ProgramLine& line = line_under_way(m.view);
+    const char* end = line.text + line.length;
+    PlainLine comments{m.plain};
+    for (const char* p = line.text; p < end; ++p) {
+        if (*p != '(' && *p != ';') continue;
+        if (comments.length > 0) put(comments, " ", 1);
+        p = copy_comment(comments, p, end) - 1;
+    }
+    replace_line(m, comments);
+}
+
 }  // namespace
 
-void run_macro_line(Simulator& sim) {
-    // A G65 whose words were computed comes back here from the block's
-    // execution: its block is plain already, its computed words marked.
-    bool already_plain = sim.macro_line;
-    sim.macro_line = true;
+bool macro_call_block(const MacroState& m) {
+    Control control = control_of(m.view);
+    if (control_named(m.view) && control != Control::Fanuc && control != Control::Haas) return false;
+    const Block& block = block_under_way(m.view);
+    for (int i = 0; i < block.count; ++i) {
+        long code = 0;
+        if (block.words[i].letter == 'G' && whole_number(block.words[i].number, code) && code == 65) return true;
+    }
+    return false;
+}
+
+void run_macro_line(MacroState& m) {
+    ProgramLine& line = line_under_way(m.view);
+    Block& block = block_under_way(m.view);
+    const char* end = line.text + line.length;
     // A "/" block skipped with the switch on runs nothing.
-    if ((sim.block.notes & NoteBlockDelete) != 0 && sim.setup.block_delete) {
-        sim.block.unread = StopReason::None;
-        sim.block.count = 0;
+    if ((block.notes & NoteBlockDelete) != 0 && block_delete_on(m.view)) {
+        block.unread = StopReason::None;
+        block.count = 0;
         return;
     }
-    bool o_word = sim.block.unread == StopReason::OWord;
-    bool named = holds_named_parameter(sim.line.text, sim.line.length);
+    bool o_word = block.unread == StopReason::OWord;
+    bool named = holds_named_parameter(line.text, line.length);
     MacroReader r;
-    r.sim = &sim;
-    r.p = sim.line.text;
-    r.end = sim.line.text + sim.line.length;
-    PlainLine out{sim.macro.plain};
-    sim.macro.computed_count = 0;
+    r.state = &m;
+    r.p = line.text;
+    r.end = end;
+    PlainLine out{m.plain};
+    m.computed_count = 0;
     // A leading "/" stays with the block; a statement's N label does not.
     skip_macro_blanks(r);
     if (r.p < r.end && *r.p == '/') {
@@ -632,58 +657,50 @@ void run_macro_line(Simulator& sim) {
     }
     const char* statement = r.p;
     bool fanuc_keyword = r.p < r.end && is_letter(*r.p) && r.p + 1 < r.end && is_letter(r.p[1]) && !o_word;
-    bool g65 = sim.block.unread == StopReason::None;
-    if (!dialect_reads(sim, fanuc_keyword || g65, o_word || named)) return;
-    r.dialect = sim.macro.dialect;
-    if (g65) {
-        // G65 in a block of plain words: its arguments are read as words.
-        r.p = words;
-        if (!already_plain && (!plain_words(sim, r, out) || !replace_line(sim, out))) return;
-        if (!macro_call(sim)) return;
-        PlainLine comments{sim.macro.plain};
-        for (const char* p = sim.line.text; p < sim.line.text + sim.line.length; ++p) {
-            if (*p != '(' && *p != ';') continue;
-            if (comments.length > 0) put(comments, " ", 1);
-            p = copy_comment(comments, p, sim.line.text + sim.line.length) - 1;
-        }
-        if (!already_plain) call_text(sim, sim.line.text);
-        replace_line(sim, comments);
-        return;
-    }
+    bool g65 = block.unread == StopReason::None;  // a block of plain words with G65
+    if (!dialect_reads(m, fanuc_keyword || g65, o_word || named)) return;
+    r.dialect = m.dialect;
     if (o_word) {
         r.p = statement;
         char label[kLoopLabelLength];
         char keyword[16];
-        if (!read_o_word(sim, r, label, keyword)) return;
-        if (std::strcmp(keyword, "CALL") == 0) call_text(sim, statement);
-        run_o_word(sim, label, keyword, r);
-        if (sim.state != RunState::Running) return;
-        if (rest_of_statement(sim, r, out)) replace_line(sim, out);
+        if (!read_o_word(m, r, label, keyword)) return;
+        if (std::strcmp(keyword, "CALL") == 0) {
+            char call[kStopDetailLength];
+            call_words(statement, end, call, sizeof call);
+            set_call_text(m.view, call);
+        }
+        run_o_word(m, label, keyword, r);
+        if (!running(m.view)) return;
+        if (rest_of_statement(m, r, out)) replace_line(m, out);
         return;
     }
-    if (sim.macro.dialect == MacroDialect::Fanuc && (fanuc_keyword || (r.p < r.end && *r.p == '#'))) {
-        if (fanuc_statement(sim, r, out)) replace_line(sim, out);
+    if (!g65 && m.dialect == MacroDialect::Fanuc && (fanuc_keyword || (r.p < r.end && *r.p == '#'))) {
+        if (fanuc_statement(m, r, out)) replace_line(m, out);
         return;
     }
-    // Words with expressions; where they make a G65, the block's execution
-    // makes the call, as for any G65 block, named as written.
+    // Words, with expressions or G65 among them: G65's arguments are read
+    // as words, and its call named as written.
+    char call[kStopDetailLength];
+    call_words(words, end, call, sizeof call);
     r.p = words;
-    call_text(sim, words);
-    if (plain_words(sim, r, out)) replace_line(sim, out);
+    if (!plain_words(m, r, out) || !replace_line(m, out)) return;
+    if (macro_call_block(m) && dialect_reads(m, true, false)) g65_call(m, call);
 }
 
-void print_parameters(Simulator& sim) {
-    if (sim.macro.dialect != MacroDialect::LinuxCnc || sim.block.unread != StopReason::None ||
-        std::memchr(sim.line.text, '#', sim.line.length) == nullptr)
+void print_parameters(MacroState& m) {
+    const ProgramLine& line = line_under_way(m.view);
+    if (m.dialect != MacroDialect::LinuxCnc || block_under_way(m.view).unread != StopReason::None ||
+        std::memchr(line.text, '#', line.length) == nullptr)
         return;
     MacroReader r;
-    r.sim = &sim;
+    r.state = &m;
     r.dialect = MacroDialect::LinuxCnc;
-    r.p = sim.line.text;
-    r.end = sim.line.text + sim.line.length;
-    PlainLine out{sim.macro.plain};
-    sim.macro.computed_count = 0;
-    if (plain_words(sim, r, out)) replace_line(sim, out);
+    r.p = line.text;
+    r.end = line.text + line.length;
+    PlainLine out{m.plain};
+    m.computed_count = 0;
+    if (plain_words(m, r, out)) replace_line(m, out);
 }
 
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro

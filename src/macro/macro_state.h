@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "machine/block_words.h"
-#include "machine/program_reader.h"
+#include "machine/machine_view.h"
 
-namespace ncabs::machine {
+namespace ncabs::macro {
 
 // Whose macro language a program is read in: the control named with
 // --control, or without one the first construct the program holds.
@@ -78,6 +78,7 @@ struct SubEntry {
 };
 
 struct MacroState {
+    machine::MachineView view;  // the simulation the program runs in
     MacroDialect dialect = MacroDialect::Unset;
     int level = 0;  // the macro call level whose locals are in force
     MacroValue local[kMacroLevels][kLocalVariables + 1];
@@ -94,14 +95,10 @@ struct MacroState {
     SubEntry subs[kMaxIndexedSubs];
     int jump_count = 0;
     JumpEntry jumps[kCachedJumps];
-    // A value was read that depends on where the tool stands: the run's
-    // state lies in its variables too from here on.
-    bool read_position = false;
-
     // The plain block a parametric line stands for, and where its words
     // with a computed value begin in it.
-    char plain[kMaxBlockLength + 1] = {};
-    int computed_at[kMaxWords] = {};
+    char plain[machine::kMaxBlockLength + 1] = {};
+    int computed_at[machine::kMaxWords] = {};
     int computed_count = 0;
 
     // The call the line asks for, made once its block is given out.
@@ -110,7 +107,7 @@ struct MacroState {
     long call_program = 0;     // G65's P
     int call_sub = 0;          // the O-word subroutine, in subs
     MacroValue call_args[kLocalVariables + 1];
-    char call_text[kStopDetailLength] = {};  // the call as written, for the expansion's comment
+    int g65_levels = 0;  // G65 calls running, one in another
 };
 
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro

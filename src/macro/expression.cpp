@@ -1,13 +1,15 @@
-#include "machine/macro_expression.h"
+#include "macro/expression.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "machine/macro_variables.h"
+#include "macro/variables.h"
 
-namespace ncabs::machine {
+namespace ncabs::macro {
+
+using namespace machine;
 
 namespace {
 
@@ -311,7 +313,7 @@ bool read_function(MacroReader& r, Function function, const char* name, MacroVal
         skip_macro_blanks(r);
         if (r.p >= r.end || *r.p != ']') return macro_failure(r, StopReason::ExpressionUnreadable, "");
         ++r.p;
-        value = number(ref.named && named_exists(*r.sim, ref.name) ? 1.0 : 0.0);
+        value = number(ref.named && named_exists(*r.state, ref.name) ? 1.0 : 0.0);
         return true;
     }
     MacroValue inner;
@@ -547,4 +549,4 @@ void variable_text(const VariableRef& ref, char* out, int capacity) {
     }
 }
 
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro

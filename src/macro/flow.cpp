@@ -4,15 +4,18 @@
 // a loop that ends are passed by reading on to the statement that ends
 // them, each line read counted against the run limit.
 
+#include "macro/flow.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "machine/macro.h"
-#include "machine/macro_variables.h"
-#include "machine/simulator.h"
+#include "machine/machine_view.h"
+#include "macro/variables.h"
 
-namespace ncabs::machine {
+namespace ncabs::macro {
+
+using namespace machine;
 
 namespace {
 
@@ -101,16 +104,18 @@ bool one_of(const char* keyword, const char* const* keywords, int count) {
 
 // Reads on from the reader's place to the line of the O-word label with
 // one of the keywords, leaving the reader after it and the line in
-// sim.scan. Stops the run where the program ends first, naming what.
-bool read_on_to(Simulator& sim, const char* label, const char* const* keywords, int count, const char* what,
+// the view's scan line. Stops the run where the program ends first, naming what.
+bool read_on_to(MacroState& m, const char* label, const char* const* keywords, int count, const char* what,
                 FlowMark& mark) {
-    while (read_program_line(sim.reader, sim.scan)) {
-        if (over_step_limit(sim)) return false;
-        classify(sim.scan, mark);
+    ProgramReader& file = program_file(m.view);
+    ProgramLine& scan = scan_line(m.view);
+    while (read_program_line(file, scan)) {
+        if (count_step(m.view)) return false;
+        classify(scan, mark);
         if (mark.keyword[0] != '\0' && std::strcmp(mark.o_label, label) == 0 && one_of(mark.keyword, keywords, count))
             return true;
     }
-    stop_simulation(sim, sim.reader.failed ? StopReason::ReadFailed : StopReason::FlowEndMissing, what);
+    stop_run(m.view, file.failed ? StopReason::ReadFailed : StopReason::FlowEndMissing, what);
     return false;
 }
 
@@ -128,36 +133,27 @@ bool is_blank_text(const ProgramLine& line) {
     return true;
 }
 
-// Where the program running begins: the main program at the file's start.
-void program_start(const Simulator& sim, std::uint64_t& offset, long& line) {
-    if (sim.depth == 0) {
-        offset = 0;
-        line = 1;
-    } else {
-        offset = sim.frames[sim.depth - 1].start_offset;
-        line = sim.frames[sim.depth - 1].start_line;
-    }
-}
-
 // Looks through the lines from the reader's place for N label, up to the
 // program's end or (until > 0) the line until. The first O line of the
 // main program is its own number, not the next program's. Counts in
 // passed[m] the ENDm lines passed without their DOm: the loops that a jump
 // forward leaves.
-bool look_for_label(Simulator& sim, long label, long until, bool own_number_first, std::uint64_t& offset, long& line,
+bool look_for_label(MacroState& m, long label, long until, bool own_number_first, std::uint64_t& offset, long& line,
                     int passed[4]) {
+    ProgramReader& file = program_file(m.view);
+    ProgramLine& scan = scan_line(m.view);
     bool first = own_number_first;
     int opened[4] = {};
     FlowMark mark;
-    while (read_program_line(sim.reader, sim.scan)) {
-        if (until > 0 && sim.scan.number >= until) return false;
-        if (over_step_limit(sim)) return false;
-        classify(sim.scan, mark);
+    while (read_program_line(file, scan)) {
+        if (until > 0 && scan.number >= until) return false;
+        if (count_step(m.view)) return false;
+        classify(scan, mark);
         if (mark.program_number && !first) return false;
-        if (!mark.program_number && !is_blank_text(sim.scan)) first = false;
+        if (!mark.program_number && !is_blank_text(scan)) first = false;
         if (mark.label == label) {
-            offset = sim.scan.offset;
-            line = sim.scan.number;
+            offset = scan.offset;
+            line = scan.number;
             return true;
         }
         if (mark.fanuc_do > 0 && mark.fanuc_do < 4) ++opened[mark.fanuc_do];
@@ -172,26 +168,24 @@ bool look_for_label(Simulator& sim, long label, long until, bool own_number_firs
     return false;
 }
 
-LoopEntry* innermost_loop(Simulator& sim) {
-    MacroState& m = sim.macro;
-    if (m.loop_count == 0 || m.loops[m.loop_count - 1].depth != sim.depth) return nullptr;
+LoopEntry* innermost_loop(MacroState& m) {
+    if (m.loop_count == 0 || m.loops[m.loop_count - 1].depth != call_depth(m.view)) return nullptr;
     return &m.loops[m.loop_count - 1];
 }
 
-bool push_loop(Simulator& sim, LoopKind kind, int number, const char* label, std::uint64_t offset, long line,
+bool push_loop(MacroState& m, LoopKind kind, int number, const char* label, std::uint64_t offset, long line,
                long repeats) {
-    MacroState& m = sim.macro;
     int here = 0;
     for (int i = 0; i < m.loop_count; ++i)
-        if (m.loops[i].depth == sim.depth) ++here;
+        if (m.loops[i].depth == call_depth(m.view)) ++here;
     bool fanuc = kind == LoopKind::FanucWhile || kind == LoopKind::FanucDo;
     if (m.loop_count == kMaxLoops || (fanuc && here == kFanucLoopsPerProgram)) {
-        stop_simulation(sim, StopReason::NestingTooDeep, fanuc ? "DO loops" : "loops");
+        stop_run(m.view, StopReason::NestingTooDeep, fanuc ? "DO loops" : "loops");
         return false;
     }
     LoopEntry& entry = m.loops[m.loop_count++];
     entry.kind = kind;
-    entry.depth = sim.depth;
+    entry.depth = call_depth(m.view);
     entry.number = number;
     std::snprintf(entry.label, sizeof entry.label, "%s", label);
     entry.offset = offset;
@@ -200,32 +194,33 @@ bool push_loop(Simulator& sim, LoopKind kind, int number, const char* label, std
     return true;
 }
 
-bool go_to(Simulator& sim, std::uint64_t offset, long line) {
-    if (seek_program(sim.reader, offset, line)) return true;
-    stop_simulation(sim, StopReason::CannotReadBack);
+bool go_to(MacroState& m, std::uint64_t offset, long line) {
+    if (seek_program(program_file(m.view), offset, line)) return true;
+    stop_run(m.view, StopReason::CannotReadBack);
     return false;
 }
 
 // The sub's place in the index, the file looked through for its "sub"
 // lines when a call first needs them; -1 where it is not there.
-int find_sub(Simulator& sim, const char* label) {
-    MacroState& m = sim.macro;
+int find_sub(MacroState& m, const char* label) {
+    ProgramReader& file = program_file(m.view);
+    ProgramLine& scan = scan_line(m.view);
     if (!m.subs_indexed) {
         m.subs_indexed = true;
-        std::uint64_t back_offset = sim.reader.block_offset + sim.reader.pos;
-        long back_line = sim.reader.next_line_number;
-        if (seek_program(sim.reader, 0, 1)) {
+        std::uint64_t back_offset = file.block_offset + file.pos;
+        long back_line = file.next_line_number;
+        if (seek_program(file, 0, 1)) {
             FlowMark mark;
-            while (read_program_line(sim.reader, sim.scan) && m.sub_count < kMaxIndexedSubs) {
-                classify(sim.scan, mark);
+            while (read_program_line(file, scan) && m.sub_count < kMaxIndexedSubs) {
+                classify(scan, mark);
                 if (std::strcmp(mark.keyword, "SUB") != 0) continue;
                 SubEntry& entry = m.subs[m.sub_count++];
                 std::snprintf(entry.label, sizeof entry.label, "%s", mark.o_label);
-                entry.offset = sim.reader.block_offset + sim.reader.pos;
-                entry.line = sim.reader.next_line_number;
+                entry.offset = file.block_offset + file.pos;
+                entry.line = file.next_line_number;
             }
         }
-        seek_program(sim.reader, back_offset, back_line);
+        seek_program(file, back_offset, back_line);
     }
     for (int i = 0; i < m.sub_count; ++i)
         if (std::strcmp(m.subs[i].label, label) == 0) return i;
@@ -234,45 +229,44 @@ int find_sub(Simulator& sim, const char* label) {
 
 // The branch of o-label if that runs: after a condition that failed, the
 // next elseif whose condition holds, the else, or the endif.
-void skip_branch(Simulator& sim, const char* label, const char* what) {
+void skip_branch(MacroState& m, const char* label, const char* what) {
     static constexpr const char* kBranches[] = {"ELSEIF", "ELSE", "ENDIF"};
     FlowMark mark;
     for (;;) {
-        if (!read_on_to(sim, label, kBranches, 3, what, mark)) return;
+        if (!read_on_to(m, label, kBranches, 3, what, mark)) return;
         if (std::strcmp(mark.keyword, "ELSEIF") != 0) return;
         MacroReader r;
-        r.sim = &sim;
-        r.dialect = sim.macro.dialect;
+        r.state = &m;
+        r.dialect = m.dialect;
         r.p = mark.rest;
-        r.end = sim.scan.text + sim.scan.length;
+        r.end = scan_line(m.view).text + scan_line(m.view).length;
         bool holds = false;
-        if (!read_condition(sim, r, holds) || holds) return;
+        if (!read_condition(m, r, holds) || holds) return;
     }
 }
 
-void o_call(Simulator& sim, const char* label, MacroReader& r) {
-    MacroState& m = sim.macro;
+void o_call(MacroState& m, const char* label, MacroReader& r) {
     for (MacroValue& v : m.call_args) v = MacroValue{};
     int count = 0;
     for (;;) {
         skip_macro_blanks(r);
         if (r.p >= r.end || *r.p != '[') break;
         if (count == 30) {
-            stop_simulation(sim, StopReason::ExpressionUnreadable, "a call with more than 30 arguments");
+            stop_run(m.view, StopReason::ExpressionUnreadable, "a call with more than 30 arguments");
             return;
         }
         MacroValue value;
         if (!read_expression(r, value)) {
-            stop_simulation(sim, r.failure, r.detail);
+            stop_run(m.view, r.failure, r.detail);
             return;
         }
         m.call_args[++count] = {value.number, false};
     }
-    int sub = find_sub(sim, label);
+    int sub = find_sub(m, label);
     if (sub < 0) {
         char text[kStopDetailLength];
         std::snprintf(text, sizeof text, "o%s", label);
-        stop_simulation(sim, StopReason::CallNotInFile, text);
+        stop_run(m.view, StopReason::CallNotInFile, text);
         return;
     }
     m.call_pending = true;
@@ -280,36 +274,34 @@ void o_call(Simulator& sim, const char* label, MacroReader& r) {
     m.call_sub = sub;
 }
 
-void o_return(Simulator& sim, const char* label, MacroReader& r, const char* what, bool with_value) {
-    const CallFrame* frame = sim.depth > 0 ? &sim.frames[sim.depth - 1] : nullptr;
-    if (frame == nullptr || frame->sub < 0 || std::strcmp(sim.macro.subs[frame->sub].label, label) != 0) {
-        stop_simulation(sim, StopReason::LoopEndWithoutStart, what);
+void o_return(MacroState& m, const char* label, MacroReader& r, const char* what, bool with_value) {
+    int sub = call_tag(m.view);
+    if (sub < 0 || std::strcmp(m.subs[sub].label, label) != 0) {
+        stop_run(m.view, StopReason::LoopEndWithoutStart, what);
         return;
     }
-    MacroState& m = sim.macro;
     m.value_returned = false;
     m.returned_value = 0.0;
     skip_macro_blanks(r);
     if (with_value && r.p < r.end && *r.p == '[') {
         MacroValue value;
         if (!read_expression(r, value)) {
-            stop_simulation(sim, r.failure, r.detail);
+            stop_run(m.view, r.failure, r.detail);
             return;
         }
         m.returned_value = value.number;
         m.value_returned = true;
     }
-    return_from_program(sim);
+    return_from_call(m.view);
 }
 
 }  // namespace
 
-bool jump_to_label(Simulator& sim, long label) {
-    MacroState& m = sim.macro;
+bool jump_to_label(MacroState& m, long label) {
     std::uint64_t start_offset = 0;
     long start_line = 0;
-    program_start(sim, start_offset, start_line);
-    long here = sim.line.number;
+    program_start(m.view, start_offset, start_line);
+    long here = line_under_way(m.view).number;
     std::uint64_t offset = 0;
     long line = 0;
     bool found = false;
@@ -323,16 +315,16 @@ bool jump_to_label(Simulator& sim, long label) {
     }
     int passed[4] = {};
     if (!found) {
-        found = look_for_label(sim, label, 0, false, offset, line, passed);
-        if (!found && sim.state == RunState::Running && go_to(sim, start_offset, start_line)) {
+        found = look_for_label(m, label, 0, false, offset, line, passed);
+        if (!found && running(m.view) && go_to(m, start_offset, start_line)) {
             int ignored[4] = {};
-            found = look_for_label(sim, label, here + 1, sim.depth == 0, offset, line, ignored);
+            found = look_for_label(m, label, here + 1, call_depth(m.view) == 0, offset, line, ignored);
         }
-        if (sim.state != RunState::Running) return false;
+        if (!running(m.view)) return false;
         if (!found) {
             char text[24];
             std::snprintf(text, sizeof text, "N%ld", label);
-            stop_simulation(sim, StopReason::SequenceNumberMissing, text);
+            stop_run(m.view, StopReason::SequenceNumberMissing, text);
             return false;
         }
         if (line <= here && m.jump_count < kCachedJumps) m.jumps[m.jump_count++] = {label, start_offset, offset, line};
@@ -341,126 +333,127 @@ bool jump_to_label(Simulator& sim, long label) {
     // past their ENDm. Fanuc allows no jump into a loop.
     while (m.loop_count > 0) {
         LoopEntry& loop = m.loops[m.loop_count - 1];
-        if (loop.depth != sim.depth) break;
+        if (loop.depth != call_depth(m.view)) break;
         bool left = line <= here ? loop.line >= line : passed[loop.number & 3] > 0;
         if (!left) break;
         if (line > here) --passed[loop.number & 3];
         --m.loop_count;
     }
-    return go_to(sim, offset, line);
+    return go_to(m, offset, line);
 }
 
-void fanuc_while(Simulator& sim, bool holds, int m) {
-    bool endless = m < 0;
-    int number = endless ? -m : m;
+void fanuc_while(MacroState& m, bool holds, int loop) {
+    ProgramReader& file = program_file(m.view);
+    ProgramLine& scan = scan_line(m.view);
+    bool endless = loop < 0;
+    int number = endless ? -loop : loop;
     if (holds) {
-        push_loop(sim, endless ? LoopKind::FanucDo : LoopKind::FanucWhile, number, "", sim.line.offset, sim.line.number,
-                  0);
+        push_loop(m, endless ? LoopKind::FanucDo : LoopKind::FanucWhile, number, "", line_under_way(m.view).offset,
+                  line_under_way(m.view).number, 0);
         return;
     }
     // On past its ENDm, loops of the same number within counted.
     int nested = 0;
     FlowMark mark;
-    while (read_program_line(sim.reader, sim.scan)) {
-        if (over_step_limit(sim)) return;
-        classify(sim.scan, mark);
+    while (read_program_line(file, scan)) {
+        if (count_step(m.view)) return;
+        classify(scan, mark);
         if (mark.program_number) break;
         if (mark.fanuc_do == number) ++nested;
         if (mark.fanuc_end == number && nested-- == 0) return;
     }
     char text[16];
     std::snprintf(text, sizeof text, "DO%d", number);
-    stop_simulation(sim, sim.reader.failed ? StopReason::ReadFailed : StopReason::FlowEndMissing, text);
+    stop_run(m.view, file.failed ? StopReason::ReadFailed : StopReason::FlowEndMissing, text);
 }
 
-void fanuc_end(Simulator& sim, int m) {
-    LoopEntry* loop = innermost_loop(sim);
+void fanuc_end(MacroState& m, int number) {
+    LoopEntry* loop = innermost_loop(m);
     bool fanuc = loop != nullptr && (loop->kind == LoopKind::FanucWhile || loop->kind == LoopKind::FanucDo);
-    if (!fanuc || loop->number != m) {
+    if (!fanuc || loop->number != number) {
         char text[16];
-        std::snprintf(text, sizeof text, "END%d", m);
-        stop_simulation(sim, StopReason::LoopEndWithoutStart, text);
+        std::snprintf(text, sizeof text, "END%d", number);
+        stop_run(m.view, StopReason::LoopEndWithoutStart, text);
         return;
     }
-    --sim.macro.loop_count;
-    go_to(sim, loop->offset, loop->line);
+    --m.loop_count;
+    go_to(m, loop->offset, loop->line);
 }
 
-void run_o_word(Simulator& sim, const char* label, const char* keyword, MacroReader& r) {
+void run_o_word(MacroState& m, const char* label, const char* keyword, MacroReader& r) {
     char what[kStopDetailLength];
     o_word_text(label, keyword, what, sizeof what);
     FlowMark mark;
-    LoopEntry* loop = innermost_loop(sim);
+    LoopEntry* loop = innermost_loop(m);
     bool same_loop = loop != nullptr && std::strcmp(loop->label, label) == 0;
     if (std::strcmp(keyword, "SUB") == 0) {
         // A definition: the program runs on after it.
         static constexpr const char* kEnd[] = {"ENDSUB"};
-        read_on_to(sim, label, kEnd, 1, what, mark);
+        read_on_to(m, label, kEnd, 1, what, mark);
     } else if (std::strcmp(keyword, "ENDSUB") == 0 || std::strcmp(keyword, "RETURN") == 0) {
-        o_return(sim, label, r, what, keyword[0] == 'R');
+        o_return(m, label, r, what, keyword[0] == 'R');
     } else if (std::strcmp(keyword, "CALL") == 0) {
-        o_call(sim, label, r);
+        o_call(m, label, r);
     } else if (std::strcmp(keyword, "IF") == 0) {
         bool holds = false;
-        if (read_condition(sim, r, holds) && !holds) skip_branch(sim, label, what);
+        if (read_condition(m, r, holds) && !holds) skip_branch(m, label, what);
     } else if (std::strcmp(keyword, "ELSEIF") == 0 || std::strcmp(keyword, "ELSE") == 0) {
         // The branch before it ran: on past the endif, its condition unread.
         r.p = r.end;
         static constexpr const char* kEnd[] = {"ENDIF"};
-        read_on_to(sim, label, kEnd, 1, what, mark);
+        read_on_to(m, label, kEnd, 1, what, mark);
     } else if (std::strcmp(keyword, "ENDIF") == 0) {
         return;
     } else if (std::strcmp(keyword, "WHILE") == 0) {
         bool holds = false;
-        if (!read_condition(sim, r, holds)) return;
+        if (!read_condition(m, r, holds)) return;
         if (same_loop && loop->kind == LoopKind::DoWhile) {
             // The end of a do loop.
-            --sim.macro.loop_count;
-            if (holds) go_to(sim, loop->offset, loop->line);
+            --m.loop_count;
+            if (holds) go_to(m, loop->offset, loop->line);
         } else if (holds) {
-            push_loop(sim, LoopKind::While, 0, label, sim.line.offset, sim.line.number, 0);
+            push_loop(m, LoopKind::While, 0, label, line_under_way(m.view).offset, line_under_way(m.view).number, 0);
         } else {
             static constexpr const char* kEnd[] = {"ENDWHILE"};
-            read_on_to(sim, label, kEnd, 1, what, mark);
+            read_on_to(m, label, kEnd, 1, what, mark);
         }
     } else if (std::strcmp(keyword, "ENDWHILE") == 0) {
         if (!same_loop || loop->kind != LoopKind::While) {
-            stop_simulation(sim, StopReason::LoopEndWithoutStart, what);
+            stop_run(m.view, StopReason::LoopEndWithoutStart, what);
             return;
         }
-        --sim.macro.loop_count;
-        go_to(sim, loop->offset, loop->line);
+        --m.loop_count;
+        go_to(m, loop->offset, loop->line);
     } else if (std::strcmp(keyword, "DO") == 0) {
-        push_loop(sim, LoopKind::DoWhile, 0, label, sim.line.offset, sim.line.number, 0);
+        push_loop(m, LoopKind::DoWhile, 0, label, line_under_way(m.view).offset, line_under_way(m.view).number, 0);
     } else if (std::strcmp(keyword, "REPEAT") == 0) {
         MacroValue count;
-        if (!read_bracketed_expression(sim, r, count)) return;
+        if (!read_bracketed_expression(m, r, count)) return;
         long repeats = count.number >= 1.0 ? static_cast<long>(std::fmin(std::round(count.number), 2e9)) : 0;
         if (repeats == 0) {
             static constexpr const char* kEnd[] = {"ENDREPEAT"};
-            read_on_to(sim, label, kEnd, 1, what, mark);
+            read_on_to(m, label, kEnd, 1, what, mark);
             return;
         }
-        push_loop(sim, LoopKind::Repeat, 0, label, sim.reader.block_offset + sim.reader.pos,
-                  sim.reader.next_line_number, repeats);
+        push_loop(m, LoopKind::Repeat, 0, label, program_file(m.view).block_offset + program_file(m.view).pos,
+                  program_file(m.view).next_line_number, repeats);
     } else if (std::strcmp(keyword, "ENDREPEAT") == 0) {
         if (!same_loop || loop->kind != LoopKind::Repeat) {
-            stop_simulation(sim, StopReason::LoopEndWithoutStart, what);
+            stop_run(m.view, StopReason::LoopEndWithoutStart, what);
             return;
         }
         if (--loop->repeats_left > 0) {
-            go_to(sim, loop->offset, loop->line);
+            go_to(m, loop->offset, loop->line);
         } else {
-            --sim.macro.loop_count;
+            --m.loop_count;
         }
     } else if (std::strcmp(keyword, "BREAK") == 0 || std::strcmp(keyword, "CONTINUE") == 0) {
         // The loop of that label, and the loops inside it that it leaves.
-        MacroState& m = sim.macro;
         int at = m.loop_count - 1;
-        while (at >= 0 && m.loops[at].depth == sim.depth && std::strcmp(m.loops[at].label, label) != 0) --at;
-        if (at < 0 || m.loops[at].depth != sim.depth ||
+        while (at >= 0 && m.loops[at].depth == call_depth(m.view) && std::strcmp(m.loops[at].label, label) != 0) --at;
+        if (at < 0 || m.loops[at].depth != call_depth(m.view) ||
             (m.loops[at].kind != LoopKind::While && m.loops[at].kind != LoopKind::DoWhile)) {
-            stop_simulation(sim, StopReason::LoopEndWithoutStart, what);
+            stop_run(m.view, StopReason::LoopEndWithoutStart, what);
             return;
         }
         LoopEntry target = m.loops[at];
@@ -469,18 +462,19 @@ void run_o_word(Simulator& sim, const char* label, const char* keyword, MacroRea
             m.loop_count = at;
             static constexpr const char* kEndWhile[] = {"ENDWHILE"};
             static constexpr const char* kWhile[] = {"WHILE"};
-            read_on_to(sim, label, do_loop ? kWhile : kEndWhile, 1, what, mark);
+            read_on_to(m, label, do_loop ? kWhile : kEndWhile, 1, what, mark);
         } else if (!do_loop) {
             m.loop_count = at;
-            go_to(sim, target.offset, target.line);
+            go_to(m, target.offset, target.line);
         } else {
             // The do loop's condition decides: its while line is read next.
             m.loop_count = at + 1;
             static constexpr const char* kWhile[] = {"WHILE"};
-            if (read_on_to(sim, label, kWhile, 1, what, mark)) go_to(sim, sim.scan.offset, sim.scan.number);
+            if (read_on_to(m, label, kWhile, 1, what, mark))
+                go_to(m, scan_line(m.view).offset, scan_line(m.view).number);
         }
     } else {
-        stop_simulation(sim, StopReason::OWord, what);
+        stop_run(m.view, StopReason::OWord, what);
     }
 }
 
@@ -511,66 +505,42 @@ const char* read_o_word_label(const char* p, const char* end, char label[kLoopLa
     return p;
 }
 
-bool read_bracketed_expression(Simulator& sim, MacroReader& r, MacroValue& value) {
+bool read_bracketed_expression(MacroState& m, MacroReader& r, MacroValue& value) {
     skip_macro_blanks(r);
     if (r.p >= r.end || *r.p != '[') macro_failure(r, StopReason::ExpressionUnreadable, "");
     if (r.failure == StopReason::None && read_expression(r, value)) return true;
-    stop_simulation(sim, r.failure, r.detail);
+    stop_run(m.view, r.failure, r.detail);
     return false;
 }
 
-bool read_condition(Simulator& sim, MacroReader& r, bool& holds) {
+bool read_condition(MacroState& m, MacroReader& r, bool& holds) {
     MacroValue value;
-    if (!read_bracketed_expression(sim, r, value)) return false;
+    if (!read_bracketed_expression(m, r, value)) return false;
     holds = !value.vacant && value.number != 0.0;
     return true;
 }
 
-void drop_loops_below(Simulator& sim, int depth) {
-    MacroState& m = sim.macro;
+void drop_loops_below(MacroState& m, int depth) {
     while (m.loop_count > 0 && m.loops[m.loop_count - 1].depth > depth) --m.loop_count;
 }
 
-void finish_macro_line(Simulator& sim) {
-    MacroState& m = sim.macro;
+void finish_macro_line(MacroState& m) {
     if (!m.call_pending) return;
     m.call_pending = false;
-    if (sim.state != RunState::Running) return;
-    int depth = sim.depth;
+    if (!running(m.view)) return;
     if (m.call_is_sub) {
-        enter_program(sim, m.subs[m.call_sub].offset, m.subs[m.call_sub].line, 1);
+        if (!call_at(m.view, m.subs[m.call_sub].offset, m.subs[m.call_sub].line, m.call_sub)) return;
     } else {
-        int macro_levels = 0;
-        for (int i = 0; i < sim.depth; ++i)
-            if (sim.frames[i].macro_call) ++macro_levels;
-        if (macro_levels == kFanucMacroLevels) {
-            stop_simulation(sim, StopReason::NestingTooDeep, "macro calls (G65)");
+        if (m.g65_levels == kFanucMacroLevels) {
+            stop_run(m.view, StopReason::NestingTooDeep, "macro calls (G65)");
             return;
         }
-        call_program(sim, m.call_program, 1);
+        if (!call_numbered(m.view, m.call_program, kMacroCallTag)) return;
+        ++m.g65_levels;
     }
-    if (sim.depth != depth + 1 || sim.state != RunState::Running) return;
-    CallFrame& frame = sim.frames[sim.depth - 1];
-    frame.macro_call = true;
-    frame.sub = m.call_is_sub ? m.call_sub : -1;
-    enter_macro_level(sim);
+    enter_macro_level(m);
     for (int i = 1; i <= kLocalVariables; ++i)
         if (!m.call_args[i].vacant) m.local[m.level][i] = m.call_args[i];
 }
 
-void return_to_label(Simulator& sim, long label) {
-    if (sim.depth > 0) {
-        const CallFrame& frame = sim.frames[sim.depth - 1];
-        if (frame.repeats > 1) {
-            char text[kStopDetailLength];
-            std::snprintf(text, sizeof text, "M99 P%ld from a subprogram called more than once", label);
-            stop_simulation(sim, StopReason::ReturnToLabel, text);
-            return;
-        }
-        return_from_program(sim);
-        if (sim.state != RunState::Running) return;
-    }
-    jump_to_label(sim, label);
-}
-
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro

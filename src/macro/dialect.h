@@ -9,12 +9,12 @@
 #include "machine/control.h"
 #include "machine/events.h"
 
-namespace ncabs::machine {
+namespace ncabs::macro {
 
 // The first line of one control's macros, and what it holds there.
 struct DialectSign {
     long line = 0;  // 0: none in the file
-    char text[kStopDetailLength] = {};
+    char text[machine::kStopDetailLength] = {};
 };
 
 struct ProgramDialects {
@@ -42,7 +42,7 @@ enum class DialectVerdict : unsigned char {
 // the note or the refusal written into text: LinuxCnc names that control
 // in control and control_named. Returns false where the file could not be
 // read.
-bool settle_control(std::FILE* file, const char* name, Control& control, bool& control_named, DialectVerdict& verdict,
-                    char* text, std::size_t capacity);
+bool settle_control(std::FILE* file, const char* name, machine::Control& control, bool& control_named,
+                    DialectVerdict& verdict, char* text, std::size_t capacity);
 
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro

@@ -1,13 +1,15 @@
-#include "machine/macro_variables.h"
+#include "macro/variables.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "machine/simulator.h"
+#include "machine/machine_view.h"
 
-namespace ncabs::machine {
+namespace ncabs::macro {
+
+using namespace machine;
 
 namespace {
 
@@ -34,7 +36,7 @@ bool one_value(MacroReader& r, const VariableRef& ref, const char* what, const d
                unsigned start_axes, MacroValue& value) {
     for (int set = 1; set < kDataSets; ++set) {
         if (std::fabs(values[set] - values[0]) <= 1e-9) continue;
-        if ((r.sim->from_start & start_axes) != 0) return fail_for(r, StopReason::NeedsStart, ref, what);
+        if ((axes_from_start(r.state->view) & start_axes) != 0) return fail_for(r, StopReason::NeedsStart, ref, what);
         return fail_for(r, StopReason::VariableOfMachineData, ref, what);
     }
     value = {values[0], false};
@@ -46,14 +48,8 @@ constexpr const char* kAxisNames[] = {"X", "Y", "Z", "A", "B", "C"};
 // Where the tool stands on axis, in the program's coordinates and the unit
 // in force.
 bool position_value(MacroReader& r, const VariableRef& ref, int axis, MacroValue& value) {
-    Simulator& sim = *r.sim;
-    sim.macro.read_position = true;
-    // Read before any block moved the tool: the start is taken here.
-    if (!sim.start_taken) take_start_here(sim);
     double values[kDataSets];
-    double scale = is_rotary(axis) ? 1.0 : unit_scale(sim.modal);
-    for (int set = 0; set < kDataSets; ++set)
-        values[set] = (sim.machine[set].position.v[axis] - sim.origin[set].v[axis]) / scale;
+    tool_position(r.state->view, axis, values);
     char what[48];
     std::snprintf(what, sizeof what, "the %s position", kAxisNames[axis]);
     return one_value(r, ref, what, values, axis < 3 ? 1u << axis : 0u, value);
@@ -61,10 +57,8 @@ bool position_value(MacroReader& r, const VariableRef& ref, int axis, MacroValue
 
 // The offset of G54 + set_number on axis, in the unit in force.
 bool offset_value(MacroReader& r, const VariableRef& ref, int offset, int axis, MacroValue& value) {
-    Simulator& sim = *r.sim;
     double values[kDataSets];
-    double scale = is_rotary(axis) ? 1.0 : unit_scale(sim.modal);
-    for (int set = 0; set < kDataSets; ++set) values[set] = sim.machine[set].data.work_offset[offset].v[axis] / scale;
+    work_offset(r.state->view, offset, axis, values);
     char what[48];
     std::snprintf(what, sizeof what, "the G%d %s offset", 54 + offset, kAxisNames[axis]);
     return one_value(r, ref, what, values, 0u, value);
@@ -74,7 +68,7 @@ bool offset_value(MacroReader& r, const VariableRef& ref, int offset, int axis, 
 // text of the line's comment (Fanuc custom macro B, "Alarm"; Haas mill
 // operator's manual, "#3000 Programmable Alarm").
 bool macro_alarm(MacroReader& r, const MacroValue& value) {
-    const ProgramLine& line = r.sim->line;
+    const ProgramLine& line = line_under_way(r.state->view);
     const char* open = static_cast<const char*>(std::memchr(line.text, '(', line.length));
     const char* end = line.text + line.length;
     const char* close = open != nullptr ? static_cast<const char*>(std::memchr(open, ')', end - open)) : nullptr;
@@ -86,8 +80,8 @@ bool macro_alarm(MacroReader& r, const MacroValue& value) {
     return macro_failure(r, StopReason::MacroAlarm, text);
 }
 
-double motion_code(const Simulator& sim) {
-    switch (sim.modal.motion) {
+double motion_code(const ModalState& modes) {
+    switch (modes.motion) {
         case GCode::G01:
             return 1.0;
         case GCode::G02:
@@ -99,8 +93,8 @@ double motion_code(const Simulator& sim) {
     }
 }
 
-double cycle_code(const Simulator& sim) {
-    GCode code = sim.modal.cycle.code;
+double cycle_code(const ModalState& modes) {
+    GCode code = modes.cycle.code;
     if (code == GCode::None) return 80.0;
     char text[kGCodeTextLength];
     g_code_text(code, text);
@@ -108,30 +102,30 @@ double cycle_code(const Simulator& sim) {
 }
 
 bool fanuc_system(MacroReader& r, const VariableRef& ref, MacroValue& value) {
-    const Simulator& sim = *r.sim;
+    const ModalState& modes = modes_of(r.state->view);
     long n = ref.number;
-    double plane = sim.modal.plane == Plane::XY ? 17.0 : sim.modal.plane == Plane::ZX ? 18.0 : 19.0;
+    double plane = modes.plane == Plane::XY ? 17.0 : modes.plane == Plane::ZX ? 18.0 : 19.0;
     switch (n) {
         case 4001:
-            value = {motion_code(sim), false};
+            value = {motion_code(modes), false};
             return true;
         case 4002:
             value = {plane, false};
             return true;
         case 4003:
-            value = {incremental(sim.modal) ? 91.0 : 90.0, false};
+            value = {incremental(modes) ? 91.0 : 90.0, false};
             return true;
         case 4006:
-            value = {sim.modal.units == Units::Inches ? 20.0 : 21.0, false};
+            value = {modes.units == Units::Inches ? 20.0 : 21.0, false};
             return true;
         case 4009:
-            value = {cycle_code(sim), false};
+            value = {cycle_code(modes), false};
             return true;
         case 4010:
-            value = {sim.modal.return_level == ReturnLevel::R ? 99.0 : 98.0, false};
+            value = {modes.return_level == ReturnLevel::R ? 99.0 : 98.0, false};
             return true;
         case 4014:
-            value = {54.0 + sim.modal.work, false};
+            value = {54.0 + modes.work, false};
             return true;
         default:
             break;
@@ -144,10 +138,9 @@ bool fanuc_system(MacroReader& r, const VariableRef& ref, MacroValue& value) {
 }
 
 bool linuxcnc_system(MacroReader& r, const VariableRef& ref, MacroValue& value) {
-    const Simulator& sim = *r.sim;
     long n = ref.number;
     if (n == 5220) {
-        value = {1.0 + sim.modal.work, false};
+        value = {1.0 + modes_of(r.state->view).work, false};
         return true;
     }
     if (n >= 5420 && n <= 5425) return position_value(r, ref, static_cast<int>(n - 5420), value);
@@ -166,9 +159,9 @@ int named_place(const MacroState& m, const char* name) {
     return -1;
 }
 
-NamedVariable* find_named(Simulator& sim, const char* name) {
-    int place = named_place(sim.macro, name);
-    return place < 0 ? nullptr : &sim.macro.named[place];
+NamedVariable* find_named(MacroState& m, const char* name) {
+    int place = named_place(m, name);
+    return place < 0 ? nullptr : &m.named[place];
 }
 
 constexpr const char* kPredefined[] = {"_x",
@@ -197,8 +190,7 @@ bool is_predefined(const char* name) {
 // (interp_namedparams.cc, lookup_named_param): where the tool stands, and
 // the modes. Returns false for any other name.
 bool predefined_named(MacroReader& r, const VariableRef& ref, MacroValue& value, bool& known) {
-    Simulator& sim = *r.sim;
-    const ModalState& m = sim.modal;
+    const ModalState& m = modes_of(r.state->view);
     static constexpr const char* kPositions[] = {"_x", "_y", "_z", "_a", "_b", "_c"};
     for (int axis = 0; axis < kAxes; ++axis) {
         if (std::strcmp(ref.name, kPositions[axis]) != 0) continue;
@@ -211,7 +203,7 @@ bool predefined_named(MacroReader& r, const VariableRef& ref, MacroValue& value,
     };
     // G codes in rs274ngc's own numbering, ten times the code: _plane is
     // 170 in G17, _coord_system 540 in G54, _motion_mode 10 in G01.
-    double cycle = m.cycle.code == GCode::None ? 0.0 : cycle_code(sim) * 10.0;
+    double cycle = m.cycle.code == GCode::None ? 0.0 : cycle_code(m) * 10.0;
     const Mode modes[] = {
         {"_metric", m.units == Units::Millimetres ? 1.0 : 0.0},
         {"_imperial", m.units == Units::Inches ? 1.0 : 0.0},
@@ -225,7 +217,7 @@ bool predefined_named(MacroReader& r, const VariableRef& ref, MacroValue& value,
         {"_retract_old_z", m.return_level == ReturnLevel::Initial ? 1.0 : 0.0},
         {"_motion_mode", m.cycle.code != GCode::None ? cycle
                          : m.motion_ended            ? 800.0
-                                                     : motion_code(sim) * 10.0},
+                                                     : motion_code(m) * 10.0},
     };
     for (const Mode& mode : modes) {
         if (std::strcmp(ref.name, mode.name) != 0) continue;
@@ -241,21 +233,21 @@ bool predefined_named(MacroReader& r, const VariableRef& ref, MacroValue& value,
 }
 
 bool get_named(MacroReader& r, const VariableRef& ref, MacroValue& value) {
-    Simulator& sim = *r.sim;
+    MacroState& m = *r.state;
     if (ref.name[0] == '_') {
         bool known = false;
         bool read = predefined_named(r, ref, value, known);
         if (known) return read;
     }
     if (std::strcmp(ref.name, "_value") == 0) {
-        value = {sim.macro.returned_value, false};
+        value = {m.returned_value, false};
         return true;
     }
     if (std::strcmp(ref.name, "_value_returned") == 0) {
-        value = {sim.macro.value_returned ? 1.0 : 0.0, false};
+        value = {m.value_returned ? 1.0 : 0.0, false};
         return true;
     }
-    const NamedVariable* v = find_named(sim, ref.name);
+    const NamedVariable* v = find_named(m, ref.name);
     if (v == nullptr) {
         // rs274ngc's own names (#<_x>, #<_metric>) are system parameters.
         return fail_for(r, ref.name[0] == '_' ? StopReason::SystemVariable : StopReason::ParameterNotSet, ref, nullptr);
@@ -265,12 +257,11 @@ bool get_named(MacroReader& r, const VariableRef& ref, MacroValue& value) {
 }
 
 bool set_named(MacroReader& r, const VariableRef& ref, const MacroValue& value) {
-    Simulator& sim = *r.sim;
-    MacroState& m = sim.macro;
+    MacroState& m = *r.state;
     if (std::strcmp(ref.name, "_value") == 0 || std::strcmp(ref.name, "_value_returned") == 0 ||
         is_predefined(ref.name))
         return fail_for(r, StopReason::VariableNotWritable, ref, nullptr);
-    NamedVariable* v = find_named(sim, ref.name);
+    NamedVariable* v = find_named(m, ref.name);
     if (v == nullptr) {
         if (m.named_count == kNamedVariables)
             return fail_for(r, StopReason::VariableNotWritable, ref, "more named parameters than 512");
@@ -286,8 +277,7 @@ bool set_named(MacroReader& r, const VariableRef& ref, const MacroValue& value) 
 
 bool get_variable(MacroReader& r, const VariableRef& ref, MacroValue& value) {
     if (ref.named) return get_named(r, ref, value);
-    Simulator& sim = *r.sim;
-    MacroState& m = sim.macro;
+    MacroState& m = *r.state;
     long n = ref.number;
     if (fanuc(r)) {
         if (n == 0) {
@@ -318,8 +308,7 @@ bool get_variable(MacroReader& r, const VariableRef& ref, MacroValue& value) {
 
 bool set_variable(MacroReader& r, const VariableRef& ref, const MacroValue& value) {
     if (ref.named) return set_named(r, ref, value);
-    Simulator& sim = *r.sim;
-    MacroState& m = sim.macro;
+    MacroState& m = *r.state;
     long n = ref.number;
     MacroValue stored = value;
     if (fanuc(r)) {
@@ -347,20 +336,18 @@ bool set_variable(MacroReader& r, const VariableRef& ref, const MacroValue& valu
     return fail_for(r, StopReason::VariableNotWritable, ref, nullptr);
 }
 
-bool named_exists(const Simulator& sim, const char* name) {
-    return named_place(sim.macro, name) >= 0;
+bool named_exists(const MacroState& m, const char* name) {
+    return named_place(m, name) >= 0;
 }
 
-void enter_macro_level(Simulator& sim) {
-    MacroState& m = sim.macro;
+void enter_macro_level(MacroState& m) {
     if (m.level + 1 >= kMacroLevels) return;
     ++m.level;
     bool vacant = m.dialect != MacroDialect::LinuxCnc;
     for (MacroValue& v : m.local[m.level]) v = {0.0, vacant};
 }
 
-void leave_macro_level(Simulator& sim) {
-    MacroState& m = sim.macro;
+void leave_macro_level(MacroState& m) {
     if (m.level == 0) return;
     int kept = 0;
     for (int i = 0; i < m.named_count; ++i)
@@ -369,8 +356,8 @@ void leave_macro_level(Simulator& sim) {
     --m.level;
 }
 
-void start_macros(Simulator& sim) {
-    MacroState& m = sim.macro;
+void start_macros(MacroState& m, MachineView view) {
+    m.view = view;
     m.dialect = MacroDialect::Unset;
     m.level = 0;
     m.named_count = 0;
@@ -380,13 +367,12 @@ void start_macros(Simulator& sim) {
     m.subs_indexed = false;
     m.sub_count = 0;
     m.jump_count = 0;
-    m.read_position = false;
     m.computed_count = 0;
     m.call_pending = false;
+    m.g65_levels = 0;
 }
 
-void reset_variables(Simulator& sim) {
-    MacroState& m = sim.macro;
+void reset_variables(MacroState& m) {
     bool vacant = m.dialect != MacroDialect::LinuxCnc;
     for (MacroValue& v : m.local[0]) v = {0.0, vacant};
     for (MacroValue& v : m.numbered) v = {0.0, vacant};
@@ -395,4 +381,4 @@ void reset_variables(Simulator& sim) {
     m.loop_count = 0;
 }
 
-}  // namespace ncabs::machine
+}  // namespace ncabs::macro
