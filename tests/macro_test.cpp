@@ -9,7 +9,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -302,4 +305,102 @@ TEST(MacroFlow, WhatCannotBeFollowedStopsAtItsLine) {
         EXPECT_EQ(run.stopped, r.stopped) << r.program;
         EXPECT_EQ(run.stopped_line, r.line) << r.program;
     }
+}
+
+namespace {
+
+// The bullets of the manual page's section SYSTEM VARIABLES, each as one
+// line of text, its roff requests left out.
+std::vector<std::string> system_variable_bullets() {
+    std::ifstream page(std::string(NCABS_MANUAL_DIR) + "/ncabs-check.1.in");
+    std::vector<std::string> bullets;
+    bool in_section = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH ", 0) == 0) {
+            in_section = line == ".SH SYSTEM VARIABLES";
+            continue;
+        }
+        if (!in_section) continue;
+        if (line.rfind(".PP", 0) == 0) break;
+        if (line.rfind(".IP", 0) == 0) {
+            bullets.emplace_back();
+        } else if (!bullets.empty()) {
+            bullets.back() += " " + line;
+        }
+    }
+    return bullets;
+}
+
+// The variables a part of a bullet names: "#5001 to #5003", "#<_x>".
+std::vector<std::string> variables_named(const std::string& text) {
+    std::vector<std::string> found;
+    const std::regex variable(R"(#(\d+)(?:\s+to\s+#(\d+))?|#<_[a-z_]+>)");
+    for (std::sregex_iterator it(text.begin(), text.end(), variable), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        if (!m[1].matched) {
+            found.push_back(m.str());
+            continue;
+        }
+        int last = m[2].matched ? std::stoi(m[2]) : std::stoi(m[1]);
+        for (int n = std::stoi(m[1]); n <= last; ++n) found.push_back("#" + std::to_string(n));
+    }
+    return found;
+}
+
+}  // namespace
+
+// The manual page lists every system variable a program may read, by
+// control: each is read (or, for the work offsets, refused as machine
+// data) exactly as listed, and the numbers beside the listed ones are
+// refused as system variables the simulation does not follow.
+TEST(MacroSystemVariables, AreReadAsTheManualPageListsThem) {
+    std::vector<std::string> bullets = system_variable_bullets();
+    ASSERT_EQ(bullets.size(), 3u) << "the bullets of SYSTEM VARIABLES in the manual page's source";
+    std::set<std::string> listed[2];  // Fanuc's, LinuxCNC's
+    int walked = 0;
+    for (const std::string& bullet : bullets) {
+        bool machine_data = bullet.find("Refused where read") != std::string::npos;
+        std::size_t fanuc_at = bullet.find("Fanuc #");
+        std::size_t linuxcnc_at = bullet.find("LinuxCNC #");
+        ASSERT_NE(fanuc_at, std::string::npos) << bullet;
+        ASSERT_NE(linuxcnc_at, std::string::npos) << bullet;
+        for (int c = 0; c < 2; ++c) {
+            Control control = c == 0 ? Control::Fanuc : Control::LinuxCnc;
+            std::string part = c == 0 ? bullet.substr(fanuc_at, linuxcnc_at - fanuc_at) : bullet.substr(linuxcnc_at);
+            for (const std::string& variable : variables_named(part)) {
+                listed[c].insert(variable);
+                // G98 first: LinuxCNC's return-level parameters are refused
+                // before it.
+                MacroRun run = simulate(
+                    "G21 G17 G90 G98\nG92 X0 Y0 Z0 A0 B0 C0\n#1 = " + variable + "\nG01 X#1 F100\nM30\n", control);
+                if (machine_data) {
+                    EXPECT_NE(run.stopped.find("differs between the sets of machine data"), std::string::npos)
+                        << variable << ": " << run.stopped;
+                } else {
+                    EXPECT_EQ(run.stopped, "") << variable;
+                }
+                ++walked;
+            }
+        }
+    }
+    EXPECT_GT(walked, 50) << "the variables the bullets name";
+    // The numbers beside the listed ones are no system variable the
+    // simulation reads.
+    for (int c = 0; c < 2; ++c) {
+        Control control = c == 0 ? Control::Fanuc : Control::LinuxCnc;
+        int first_system = c == 0 ? 1000 : 5001;
+        for (const std::string& variable : listed[c]) {
+            if (variable[1] == '<') continue;
+            int n = std::stoi(variable.substr(1));
+            for (int beside : {n - 1, n + 1}) {
+                std::string other = "#" + std::to_string(beside);
+                if (beside < first_system || listed[c].count(other) != 0) continue;
+                MacroRun run = simulate("G21 G92 X0 Y0 Z0\n#1 = " + other + "\nM30\n", control);
+                EXPECT_EQ(run.stopped, other + ", a system variable that the simulation does not follow")
+                    << run.stopped;
+            }
+        }
+    }
+    MacroRun unknown = simulate("G21 G92 X0 Y0 Z0\n#1 = #<_feed>\nM30\n", Control::LinuxCnc);
+    EXPECT_NE(unknown.stopped.find("#<_feed>, a system variable"), std::string::npos) << unknown.stopped;
 }
