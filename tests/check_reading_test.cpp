@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,8 +51,10 @@ struct SimulationRun {
     long stopped_line = 0;
 };
 
-// Simulates program with a start of (0, 0, 0) and data set 0.
-SimulationRun simulate(const std::string& program, long long step_limit = kDefaultStepLimit) {
+// Simulates program with a start of (0, 0, 0) and data set 0, written for
+// control where one is named.
+SimulationRun simulate(const std::string& program, long long step_limit = kDefaultStepLimit,
+                       const Control* control = nullptr) {
     std::FILE* file = std::tmpfile();
     std::fwrite(program.data(), 1, program.size(), file);
     std::rewind(file);
@@ -62,6 +65,10 @@ SimulationRun simulate(const std::string& program, long long step_limit = kDefau
     setup.start.given = true;
     setup.language = ncabs::macro::parametric_language(*macros);
     setup.step_limit = step_limit;
+    if (control != nullptr) {
+        setup.control = *control;
+        setup.control_named = true;
+    }
     start_simulation(*sim, file, setup);
     SimulationRun run;
     Motion motion;
@@ -429,4 +436,167 @@ TEST(CheckSimulation, TheManualNamesEveryMCodeOfTheTableWithItsClassAndControls)
     for (const auto& [key, what] : named)
         EXPECT_EQ(table.count(key), 1u) << "M" << key.first << " under control bit " << key.second
                                         << " is in the manual and not in the table";
+}
+
+namespace {
+
+// A block of each code the section WORDS names, with the words it needs:
+// the letter under test is added where the block does not hold it.
+const std::map<std::string, std::string>& word_blocks() {
+    static const std::map<std::string, std::string> blocks = {
+        {"every block", "G01 X1. F100"},
+        {"G02", "G02 X10. Y0 I5. F100"},
+        {"G03", "G03 X10. Y0 I5. F100"},
+        {"G00", "G00 X1."},
+        {"G01", "G01 X1. F100"},
+        {"G04", "G04 P1."},
+        {"G10", "G10 L2 P1 X0"},
+        {"G30", "G91 G30 Z0"},
+        {"G41", "G41 X1. F100"},
+        {"G42", "G42 X1. F100"},
+        {"G41.1", "G41.1 X1. F100"},
+        {"G42.1", "G42.1 X1. F100"},
+        {"G43", "G43 Z10."},
+        {"G64", "G64 P0.01"},
+        {"G05", "G05 P10000"},
+        {"G05.1", "G05.1 Q1"},
+        {"G08", "G08 P1"},
+        {"G103", "G103 P1"},
+        {"G187", "G187 P1"},
+        {"M19", "M19 R0"},
+        {"M61", "M61 Q1"},
+        {"M66", "M66 P0 L0"},
+        {"M67", "M67 E0 Q1."},
+        {"M68", "M68 E0 Q1."},
+        {"M97", "M97 P100"},
+        {"M98", "M98 P100"},
+        {"M99", "M99"},
+    };
+    return blocks;
+}
+
+// The block of code: a canned cycle at (1, 0) from R1. to Z-5., an M code
+// alone, or the table's.
+std::string word_block(const std::string& code) {
+    if (word_blocks().count(code) != 0) return word_blocks().at(code);
+    if (code[0] == 'G') return code + " X1. Z-5. R1. F100";  // the cycles
+    return code;
+}
+
+// What each letter's word is, in a block that reads it.
+std::string word_of(char letter) {
+    switch (letter) {
+        case 'L':
+            return "L2";
+        case 'P':
+            return "P1";
+        case 'D':
+        case 'H':
+        case 'T':
+        case 'N':
+            return std::string(1, letter) + "1";
+        case 'O':
+            return "";  // a program number is a line of its own
+        case 'K':
+        case 'J':
+            return std::string(1, letter) + "0";
+        default:
+            return std::string(1, letter) + "1.";
+    }
+}
+
+}  // namespace
+
+// The section WORDS of the manual page names, for each letter, the codes
+// that read it under each control: "P -- G04, G10 (all four controls);
+// G30, M97 (Fanuc, Haas)". The letter is read beside each of them (the run
+// does not stop at it as unread), and refused by name in a plain move
+// under each control that does not read it in every block.
+TEST(CheckSimulation, EachLetterIsReadWhereTheManualSaysAndRefusedElsewhere) {
+    std::vector<std::string> bullets = manual_bullets("WORDS", false);
+    ASSERT_GE(bullets.size(), 10u) << "the bullets of the section WORDS of the manual page's source";
+    const std::regex code(R"((G|M)(\d+)(?:\.(\d))?(?:\s+to\s+(?:G|M)(\d+))?|every block)");
+    const Control controls[] = {Control::Fanuc, Control::Haas, Control::LinuxCnc, Control::Grbl};
+    const char* const names[] = {"Fanuc", "Haas", "LinuxCNC", "grbl"};
+    std::map<char, std::set<int>> always;  // the controls that read a letter in every block
+    int walked = 0;
+    for (const std::string& bullet : bullets) {
+        std::size_t dash = bullet.find("\\(em");
+        ASSERT_NE(dash, std::string::npos) << "a bullet without its letters: " << bullet;
+        std::string letters;
+        for (char c : bullet.substr(0, dash))
+            if ((c >= 'A' && c <= 'Z') || c == '@' || c == '^') letters += c;
+        std::string rest = bullet.substr(dash + 4);
+        for (std::size_t from = 0; from < rest.size();) {
+            std::size_t open = rest.find('(', from);
+            std::size_t close = rest.find(')', open);
+            ASSERT_NE(close, std::string::npos) << "codes without their controls: " << bullet;
+            std::string codes = rest.substr(from, open - from);
+            std::string who = rest.substr(open + 1, close - open - 1);
+            from = close + 1;
+            if (from < rest.size() && rest[from] == ';') ++from;
+            std::set<int> readers;
+            for (int c = 0; c < 4; ++c)
+                if (who.find("all four controls") != std::string::npos || who.find(names[c]) != std::string::npos)
+                    readers.insert(c);
+            ASSERT_FALSE(readers.empty()) << "codes without their controls: " << bullet;
+            for (std::sregex_iterator it(codes.begin(), codes.end(), code), end; it != end; ++it) {
+                const std::smatch& m = *it;
+                std::vector<std::string> named;
+                if (!m[1].matched) {
+                    named.push_back("every block");
+                } else {
+                    int first = std::stoi(m[2]);
+                    int last = m[4].matched ? std::stoi(m[4]) : first;
+                    for (int n = first; n <= last; ++n) {
+                        char text[16];
+                        std::snprintf(text, sizeof text, "%s%02d%s%s", m[1].str().c_str(), n, m[3].matched ? "." : "",
+                                      m[3].str().c_str());
+                        named.push_back(text);
+                    }
+                }
+                for (const std::string& each : named) {
+                    for (char letter : letters) {
+                        if (each == "every block")
+                            for (int c : readers) always[letter].insert(c);
+                        std::string word = word_of(letter);
+                        if (word.empty()) continue;
+                        std::string block = word_block(each);
+                        // The block's own word of the letter stands for it.
+                        bool holds = false;
+                        for (std::size_t at = 0; (at = block.find(letter, at)) != std::string::npos; ++at)
+                            holds = holds || (at + 1 < block.size() && (std::isdigit(block[at + 1]) != 0 ||
+                                                                        block[at + 1] == '-' || block[at + 1] == '.'));
+                        if (!holds) block += " " + word;
+                        for (int c : readers) {
+                            SimulationRun run = simulate("G21 G17 G90 G94 G98\nG92 X0 Y0 Z0\n" + block + "\nM30\n%\n",
+                                                         kDefaultStepLimit, &controls[c]);
+                            EXPECT_EQ(run.stopped.find(std::string(1, letter) + ", which no code of this block reads"),
+                                      std::string::npos)
+                                << names[c] << ": " << block << ": " << run.stopped;
+                            ++walked;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(walked, 100) << "the letters and codes the bullets name";
+    // Elsewhere each letter is refused by name.
+    for (char letter : std::string("DHEIJKLPQR@^ABC")) {
+        for (int c = 0; c < 4; ++c) {
+            if (always.count(letter) != 0 && always[letter].count(c) != 0) continue;
+            // A polar word is read by any move: a dwell reads none.
+            bool polar = letter == '@' || letter == '^';
+            std::string block = (polar ? "G04 P1. " : "G01 X1. F100 ") + word_of(letter);
+            SimulationRun run =
+                simulate("G21 G17 G90 G94\nG92 X0 Y0 Z0\n" + block + "\nM30\n", kDefaultStepLimit, &controls[c]);
+            // Or, where the control has no such letter, as a word it does
+            // not read.
+            bool refused = run.stopped.rfind(std::string(1, letter) + ", which no code of this block reads", 0) == 0 ||
+                           (run.stopped.rfind(std::string(1, letter) + " (", 0) == 0 &&
+                            run.stopped.find("does not read") != std::string::npos);
+            EXPECT_TRUE(refused) << names[c] << ": " << block << ": " << run.stopped;
+        }
+    }
 }
