@@ -30,9 +30,12 @@ TEST(Controls, ProgramsWrittenForEachControlExpandAndCheckUnderIt) {
     };
     // A Haas hole row in G91 with L, an M97 local call and G53 G49 Z0. in
     // G91; LinuxCNC facing passes in whole millimetres; a grbl square from
-    // a sender; a Fanuc bolt row in least increments with K and M98 P21000.
+    // a sender; a Fanuc bolt row in least increments with K and M98 P21000;
+    // LinuxCNC holes in a part's back face, drilled along Y in G18 (rs274
+    // makes the same moves of both).
     const Row rows[] = {{"haas_holes.nc", "haas"},
                         {"linuxcnc_facing.ngc", "linuxcnc"},
+                        {"linuxcnc_back_face.ngc", "linuxcnc"},
                         {"grbl_square.nc", "grbl"},
                         {"fanuc_bolt_row.nc", "fanuc"}};
     for (const Row& r : rows) {
@@ -109,6 +112,13 @@ TEST(Controls, TheSameTextReadsOtherwiseUnderAnotherControl) {
          "p.nc:2: not followed: G187 (accuracy control), which the control named with --control does not read", ""},
         {"LinuxCNC reads G05.1 as a spline", start + "G05.1 Q1\nM30\n", "linuxcnc", 2,
          "p.nc:2: not followed: G05.1 (quadratic spline), which the simulation does not follow", ""},
+        {"LinuxCNC drills along Y in G18, its holes placed by Z and X",
+         start + "G0 Y20.\nG18 G99 G91 G81 X5. Z0 R-5. Y-8. F80\nG80\nM30\n", "linuxcnc", 0, "",
+         "G18 G99 G90 G81 X5. Z10. R15. Y7. F80"},
+        {"Fanuc's drilling axis there is a parameter's", start + "G0 Y20.\nG18 G99 G91 G81 X5. Z0 R-5. Y-8. F80\nM30\n",
+         "fanuc", 2, "p.nc:3: not followed: a canned cycle outside G17, which only LinuxCNC's rules follow here", ""},
+        {"a cycle does not go on in another plane", start + "G0 Y20.\nG18 G99 G81 X5. Z0 R15. Y7. F80\nG17 X10.\nM30\n",
+         "linuxcnc", 2, "p.nc:4: not followed: a canned cycle that goes on in another plane", ""},
     };
     for (const Row& r : rows) {
         TempDir dir;

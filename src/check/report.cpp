@@ -98,8 +98,8 @@ void add_shifted_values(Line& line, const Report& r, const Finding& f) {
     char label[24];
     for (int i = 0; i < kAxes; ++i) {
         if (std::fabs(shift[i]) <= shown) continue;
-        std::snprintf(label, sizeof label, "%s%c", a.kind == MotionKind::Hole && i == AxisZ ? "return level " : "",
-                      kAxisLetters[i]);
+        bool level = a.kind == MotionKind::Hole && i == plane_axes(a.plane).across;
+        std::snprintf(label, sizeof label, "%s%c", level ? "return level " : "", kAxisLetters[i]);
         item(label, ma[i] - origin[i], ma[i] + shift[i] - origin[i], shift[i], is_rotary(i));
     }
     if (a.kind == MotionKind::Arc && !end_moved) {
@@ -114,11 +114,15 @@ void add_shifted_values(Line& line, const Report& r, const Finding& f) {
         }
     }
     if (a.kind == MotionKind::Hole) {
-        const char* labels[3] = {"R level Z", "bottom Z", "peck Q"};
+        int across = plane_axes(a.plane).across;
+        char levels[2][16];
+        std::snprintf(levels[0], sizeof levels[0], "R level %c", kAxisLetters[across]);
+        std::snprintf(levels[1], sizeof levels[1], "bottom %c", kAxisLetters[across]);
+        const char* labels[3] = {levels[0], levels[1], "peck Q"};
         for (int k = 0; k < 3; ++k) {
             int i = kRLevelMeasure + k;
             if (std::fabs(shift[i]) <= shown) continue;
-            double base = k < 2 ? origin[AxisZ] : 0.0;
+            double base = k < 2 ? origin[across] : 0.0;
             item(labels[k], ma[i] - base, ma[i] + shift[i] - base, shift[i], false);
         }
     }

@@ -117,9 +117,12 @@ void plot_motion(void* context, int program, const Motion& motion) {
     to_frame(plot, motion.end[0], to);
     widen(plot, program, to);
     if (motion.kind == MotionKind::Hole) {
-        for (double z : {motion.bottom[0], motion.r_level[0]}) {
-            float level[3] = {to[0], to[1], static_cast<float>((z - plot.frame_origin.v[AxisZ]) / plot.unit)};
-            widen(plot, program, level);
+        // Its levels lie along the axis across its plane.
+        int across = plane_axes(motion.plane).across;
+        for (double level : {motion.bottom[0], motion.r_level[0]}) {
+            float point[3] = {to[0], to[1], to[2]};
+            point[across] = static_cast<float>((level - plot.frame_origin.v[across]) / plot.unit);
+            widen(plot, program, point);
         }
     }
     if (!plot.started[program]) begin_program(plot, program, to);
@@ -152,8 +155,10 @@ void plot_motion(void* context, int program, const Motion& motion) {
             segment.to[i] = to[i];
         }
         if (motion.kind == MotionKind::Hole) {
-            segment.r_level = static_cast<float>((motion.r_level[0] - plot.frame_origin.v[AxisZ]) / plot.unit);
-            segment.bottom = static_cast<float>((motion.bottom[0] - plot.frame_origin.v[AxisZ]) / plot.unit);
+            int across = plane_axes(motion.plane).across;
+            segment.plane = motion.plane;
+            segment.r_level = static_cast<float>((motion.r_level[0] - plot.frame_origin.v[across]) / plot.unit);
+            segment.bottom = static_cast<float>((motion.bottom[0] - plot.frame_origin.v[across]) / plot.unit);
         }
     }
     for (int i = 0; i < 3; ++i) plot.last[program][i] = to[i];

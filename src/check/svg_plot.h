@@ -28,12 +28,12 @@ struct PlotSegment {
     bool thinned_out = false;  // stands for motions left out before it
     float from[3] = {};
     float to[3] = {};
-    // Arcs.
+    // Arcs, and the plane a hole is drilled across.
     machine::Plane plane = machine::Plane::XY;
     bool clockwise = false;
     bool full_circle = false;
     float centre[2] = {};
-    // Holes.
+    // Holes: the levels along the axis across the plane.
     float r_level = 0.0f;
     float bottom = 0.0f;
 };

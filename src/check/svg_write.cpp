@@ -232,25 +232,30 @@ void write_segment(std::FILE* out, const View& view, const PlotSegment& s, int p
     const char* cls = program == 0 ? "o" : "c";
     if (s.kind == MotionKind::Dwell) return;
     if (s.kind == MotionKind::Hole) {
-        // The move to the hole, then the hole itself: a circle seen from
-        // above, its depth seen from the side.
+        // The move to the hole, then the hole itself: a circle seen along
+        // the drilling axis, its depth seen from the side.
         std::fprintf(out, "<path class=\"%s r\" d=\"", cls);
         point_to(out, view, s.from, 'M');
         point_to(out, view, s.to, ' ');
         std::fprintf(out, "\">");
         write_title(out, name, s.line);
         std::fprintf(out, "</path>\n");
-        bool from_above = view.vertical != AxisZ;
-        if (from_above) {
+        int across = plane_axes(s.plane).across;
+        bool along = view.vertical != across && view.horizontal != across;
+        if (along) {
             std::fprintf(out, "<circle class=\"%s\" cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\">", cls,
                          screen_x(view, s.to[view.horizontal]), screen_y(view, s.to[view.vertical]));
-        } else {
+        } else if (view.vertical == across) {
             double x = screen_x(view, s.to[view.horizontal]);
             std::fprintf(out, "<path class=\"%s\" d=\"M%.2f %.2f L%.2f %.2f\">", cls, x, screen_y(view, s.r_level), x,
                          screen_y(view, s.bottom));
+        } else {
+            double y = screen_y(view, s.to[view.vertical]);
+            std::fprintf(out, "<path class=\"%s\" d=\"M%.2f %.2f L%.2f %.2f\">", cls, screen_x(view, s.r_level), y,
+                         screen_x(view, s.bottom), y);
         }
         write_title(out, name, s.line);
-        std::fprintf(out, "%s\n", from_above ? "</circle>" : "</path>");
+        std::fprintf(out, "%s\n", along ? "</circle>" : "</path>");
         return;
     }
     bool rapid = s.kind == MotionKind::Rapid;

@@ -191,20 +191,25 @@ void plan_cycle(const Simulator& a, const Simulator* b, Plan& plan) {
     const Command& command = a.command;
     const HoleJob& job = a.holes;
     double unit = unit_scale(a.modal);
+    // The hole is placed on the plane's two axes; its levels lie across it.
+    PlaneAxes axes = plane_axes(job.plane);
+    const int place_axes[2] = {axes.first, axes.second};
     for (int i = 0; i < 2; ++i) {
-        if (!command.has(i == 0 ? 'X' : 'Y')) continue;
-        Target& t = add_target(plan, b, i, job.step[0][i]);
+        int axis = place_axes[i];
+        if (!command.has(kAxisLetters[axis])) continue;
+        Target& t = add_target(plan, b, axis, job.step[0][i]);
         for (int set = 0; set < kDataSets; ++set)
-            t.at[set] = (a.machine[set].position.v[i] + job.step[set][i] - a.origin[set].v[i]) / unit;
+            t.at[set] = (a.machine[set].position.v[axis] + job.step[set][i] - a.origin[set].v[axis]) / unit;
         if (b != nullptr)
-            t.other_start = (b->machine[0].position.v[i] + b->holes.step[0][i] - b->origin[0].v[i]) / unit;
+            t.other_start = (b->machine[0].position.v[axis] + b->holes.step[0][i] - b->origin[0].v[axis]) / unit;
     }
+    int across = axes.across;
     for (int level = 0; level < 2; ++level) {
-        Target& t = add_target(plan, b, AxisZ, 1.0);
+        Target& t = add_target(plan, b, across, 1.0);
         for (int set = 0; set < kDataSets; ++set)
-            t.at[set] = ((level == 0 ? job.r_level[set] : job.bottom[set]) - a.origin[set].v[AxisZ]) / unit;
+            t.at[set] = ((level == 0 ? job.r_level[set] : job.bottom[set]) - a.origin[set].v[across]) / unit;
         if (b != nullptr)
-            t.other_start = ((level == 0 ? b->holes.r_level[0] : b->holes.bottom[0]) - b->origin[0].v[AxisZ]) / unit;
+            t.other_start = ((level == 0 ? b->holes.r_level[0] : b->holes.bottom[0]) - b->origin[0].v[across]) / unit;
     }
 }
 

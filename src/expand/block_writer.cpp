@@ -293,12 +293,15 @@ void on_call(Writer& w, const Simulator& a) {
 }
 
 void on_hole(Writer& w, const Simulator& a, const Motion& hole) {
-    // The hole's place and its levels, as they would be written.
-    const double written[4] = {(hole.end[0].v[AxisX] - hole.origin[0].v[AxisX]) / hole.unit,
-                               (hole.end[0].v[AxisY] - hole.origin[0].v[AxisY]) / hole.unit,
-                               (hole.r_level[0] - hole.origin[0].v[AxisZ]) / hole.unit,
-                               (hole.bottom[0] - hole.origin[0].v[AxisZ]) / hole.unit};
-    if (!within_written_range(w, a, written, "XYRZ", 4)) return;
+    // The hole's place on its plane and its levels across it, as they
+    // would be written.
+    PlaneAxes axes = plane_axes(hole.plane);
+    const double written[4] = {(hole.end[0].v[axes.first] - hole.origin[0].v[axes.first]) / hole.unit,
+                               (hole.end[0].v[axes.second] - hole.origin[0].v[axes.second]) / hole.unit,
+                               (hole.r_level[0] - hole.origin[0].v[axes.across]) / hole.unit,
+                               (hole.bottom[0] - hole.origin[0].v[axes.across]) / hole.unit};
+    const char letters[5] = {kAxisLetters[axes.first], kAxisLetters[axes.second], 'R', kAxisLetters[axes.across], '\0'};
+    if (!within_written_range(w, a, written, letters, 4)) return;
     if (w.cycle_form == Writer::CycleForm::Flat || w.cycle_form == Writer::CycleForm::FlatIncremental) {
         write_flat_hole(w, a, hole);
         return;

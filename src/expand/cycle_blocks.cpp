@@ -1,6 +1,6 @@
-// Canned cycle blocks: their R and Z as the output's control must keep
-// them, written absolute in G91, and their K or L repeats written out one
-// block per hole.
+// Canned cycle blocks: their R and depth (Z in G17, Y in G18, X in G19) as
+// the output's control must keep them, written absolute in G91, and their
+// K or L repeats written out one block per hole.
 
 #include <cstdio>
 
@@ -11,6 +11,19 @@ namespace ncabs::expand {
 using namespace machine;
 
 namespace {
+
+// The letters of a cycle in plane: its depth's, along the axis across the
+// plane, and the two that place a hole.
+struct CycleAxes {
+    PlaneAxes axes;
+    char depth;
+    char place[2];
+};
+
+CycleAxes cycle_axes(Plane plane) {
+    PlaneAxes axes = plane_axes(plane);
+    return {axes, kAxisLetters[axes.across], {kAxisLetters[axes.first], kAxisLetters[axes.second]}};
+}
 
 void set_level(Writer& w, const Simulator& a, char letter, Writer::KeptWord& kept, double needed, bool replace) {
     if (a.command.has(letter)) {
@@ -32,7 +45,7 @@ void keep_cycle_words(Writer& w, const Simulator& a) {
     const CycleState& cycle = a.modal.cycle;
     double per_unit = a.modal.units == Units::Inches ? 10000.0 : 1000.0;
     if (cycle.have_r) set_level(w, a, 'R', w.out_r, number_value(cycle.r, per_unit), false);
-    if (cycle.have_z) set_level(w, a, 'Z', w.out_z, number_value(cycle.z, per_unit), false);
+    if (cycle.have_z) set_level(w, a, cycle_axes(a.modal.plane).depth, w.out_z, number_value(cycle.z, per_unit), false);
 }
 
 namespace {
@@ -40,7 +53,7 @@ namespace {
 // The same for a hole block whose levels are written absolute.
 void absolute_cycle_words(Writer& w, const Simulator& a, double r, double z) {
     if (a.modal.cycle.have_r) set_level(w, a, 'R', w.out_r, r, true);
-    set_level(w, a, 'Z', w.out_z, z, true);
+    set_level(w, a, cycle_axes(a.modal.plane).depth, w.out_z, z, true);
 }
 
 }  // namespace
@@ -61,6 +74,7 @@ void hold_program_end(Writer& w, const Simulator& a) {
 
 void write_cycle_block(Writer& w, const Simulator& a) {
     const Command& command = a.command;
+    CycleAxes c = cycle_axes(a.modal.plane);
     if (w.setup.options->flat) {
         start_flat_cycle(w, a, false);
         return;
@@ -81,15 +95,15 @@ void write_cycle_block(Writer& w, const Simulator& a) {
         double unit = unit_scale(a.modal);
         base_edits(w, a);
         absolute_mode_edits(w, a);
-        drop_word(w, a, 'X');
-        drop_word(w, a, 'Y');
-        absolute_cycle_words(w, a, (job.r_level[0] - a.origin[0].v[AxisZ]) / unit,
-                             (job.bottom[0] - a.origin[0].v[AxisZ]) / unit);
+        drop_word(w, a, c.place[0]);
+        drop_word(w, a, c.place[1]);
+        absolute_cycle_words(w, a, (job.r_level[0] - a.origin[0].v[c.axes.across]) / unit,
+                             (job.bottom[0] - a.origin[0].v[c.axes.across]) / unit);
         write_edited(w, a);
         return;
     }
     // The holes are written as they are made.
-    if (job.holes_left > 1 && (command.has('X') || command.has('Y'))) {
+    if (job.holes_left > 1 && (command.has(c.place[0]) || command.has(c.place[1]))) {
         char text[96];
         char holes[32];
         std::snprintf(text, sizeof text, "its %s holes are written one block each", count_text(job.holes_left, holes));
@@ -101,21 +115,23 @@ void write_cycle_block(Writer& w, const Simulator& a) {
 // words, absolute; each repeat after it as the place it steps to.
 void write_expanded_hole(Writer& w, const Simulator& a, const Motion& hole) {
     const Command& command = a.command;
+    CycleAxes c = cycle_axes(hole.plane);
+    const int place_axes[2] = {c.axes.first, c.axes.second};
     double unit = hole.unit;
     double at[2];
-    for (int i = 0; i < 2; ++i) at[i] = (hole.end[0].v[i] - hole.origin[0].v[i]) / unit;
-    double r = (hole.r_level[0] - hole.origin[0].v[AxisZ]) / unit;
-    double z = (hole.bottom[0] - hole.origin[0].v[AxisZ]) / unit;
-    // A repeat steps the axes the block names; one that names neither X
-    // nor Y drills the same place again, as a repeat in G90 does: its K
-    // or L is kept.
-    bool steps = command.has('X') || command.has('Y');
+    for (int i = 0; i < 2; ++i) at[i] = (hole.end[0].v[place_axes[i]] - hole.origin[0].v[place_axes[i]]) / unit;
+    double r = (hole.r_level[0] - hole.origin[0].v[c.axes.across]) / unit;
+    double z = (hole.bottom[0] - hole.origin[0].v[c.axes.across]) / unit;
+    // A repeat steps the axes the block names; one that names neither
+    // place drills the same place again, as a repeat in G90 does: its K or
+    // L is kept.
+    bool steps = command.has(c.place[0]) || command.has(c.place[1]);
     if (hole.repeat == 1) {
         base_edits(w, a);
         if (steps && a.holes.holes_left > 0) hold_program_end(w, a);
         absolute_mode_edits(w, a);
-        replace_word(w, a, 'X', at[0]);
-        replace_word(w, a, 'Y', at[1]);
+        replace_word(w, a, c.place[0], at[0]);
+        replace_word(w, a, c.place[1], at[1]);
         if (steps) {
             drop_word(w, a, 'K');
             drop_word(w, a, 'L');
@@ -128,9 +144,9 @@ void write_expanded_hole(Writer& w, const Simulator& a, const Motion& hole) {
         char text[128];
         std::size_t n = 0;
         for (int i = 0; i < 2; ++i) {
-            if (!command.has(i == 0 ? 'X' : 'Y')) continue;
+            if (!command.has(c.place[i])) continue;
             if (n > 0) text[n++] = ' ';
-            text[n++] = i == 0 ? 'X' : 'Y';
+            text[n++] = c.place[i];
             n += format_value(text + n, at[i], decimals_of(w, a));
         }
         write_line(w, a, text, n);

@@ -15,6 +15,7 @@ constexpr double kDepthSlack = 1e-7;
 struct Writer {
     bool (*emit)(void*, const HoleMove&);
     void* context;
+    PlaneAxes axes;  // the hole's plane: its levels lie along the axis across it
     double at[kDataSets][3];
     bool stopped;  // emit said no more: a hole of a billion pecks ends there
 };
@@ -32,13 +33,12 @@ void go(Writer& w, HoleMove::Kind kind, const double to[kDataSets][3]) {
     w.stopped = !w.emit(w.context, move);
 }
 
-// Moves Z alone to z (per data set).
-void go_z(Writer& w, HoleMove::Kind kind, const double z[kDataSets]) {
+// Moves the drilling axis alone to level (per data set).
+void go_level(Writer& w, HoleMove::Kind kind, const double level[kDataSets]) {
     double to[kDataSets][3];
     for (int set = 0; set < kDataSets; ++set) {
-        to[set][0] = w.at[set][0];
-        to[set][1] = w.at[set][1];
-        to[set][2] = z[set];
+        for (int i = 0; i < 3; ++i) to[set][i] = w.at[set][i];
+        to[set][w.axes.across] = level[set];
     }
     go(w, kind, to);
 }
@@ -61,31 +61,36 @@ bool is_flat_cycle(GCode cycle) {
 
 void hole_moves(const Motion& hole, const double from[kDataSets][3], bool (*emit)(void*, const HoleMove&),
                 void* context) {
-    Writer w{emit, context, {}, false};
-    double r[kDataSets], bottom[kDataSets], initial[kDataSets], clear[kDataSets], xy[kDataSets][2];
+    Writer w{emit, context, plane_axes(hole.plane), {}, false};
+    const int across = w.axes.across;
+    const int place_axes[2] = {w.axes.first, w.axes.second};
+    double r[kDataSets], bottom[kDataSets], initial[kDataSets], clear[kDataSets], place[kDataSets][2];
     for (int set = 0; set < kDataSets; ++set) {
         for (int i = 0; i < 3; ++i) w.at[set][i] = from[set][i];
-        double z0 = hole.origin[set].v[AxisZ];
-        r[set] = (hole.r_level[set] - z0) / hole.unit;
-        bottom[set] = (hole.bottom[set] - z0) / hole.unit;
-        initial[set] = (hole.initial_level[set] - z0) / hole.unit;
-        clear[set] = (hole.end[set].v[AxisZ] - z0) / hole.unit;
-        for (int i = 0; i < 2; ++i) xy[set][i] = (hole.end[set].v[i] - hole.origin[set].v[i]) / hole.unit;
+        double zero = hole.origin[set].v[across];
+        r[set] = (hole.r_level[set] - zero) / hole.unit;
+        bottom[set] = (hole.bottom[set] - zero) / hole.unit;
+        initial[set] = (hole.initial_level[set] - zero) / hole.unit;
+        clear[set] = (hole.end[set].v[across] - zero) / hole.unit;
+        for (int i = 0; i < 2; ++i) {
+            int axis = place_axes[i];
+            place[set][i] = (hole.end[set].v[axis] - hole.origin[set].v[axis]) / hole.unit;
+        }
     }
     bool first = hole.repeat == 1;
     // Where the cycles began below the R level, up to it first.
-    if (first && initial[0] < r[0]) go_z(w, HoleMove::Kind::Rapid, r);
+    if (first && initial[0] < r[0]) go_level(w, HoleMove::Kind::Rapid, r);
     // Over to the hole: at the height the tool stands when it is above the
     // R level on the first hole, else at the clear level; then down to R.
     double to[kDataSets][3];
-    bool above = first && w.at[0][2] > r[0];
+    bool above = first && w.at[0][across] > r[0];
     for (int set = 0; set < kDataSets; ++set) {
-        to[set][0] = xy[set][0];
-        to[set][1] = xy[set][1];
-        to[set][2] = above ? w.at[set][2] : clear[set];
+        to[set][place_axes[0]] = place[set][0];
+        to[set][place_axes[1]] = place[set][1];
+        to[set][across] = above ? w.at[set][across] : clear[set];
     }
     go(w, HoleMove::Kind::Rapid, to);
-    if (above || clear[0] > r[0]) go_z(w, HoleMove::Kind::Rapid, r);
+    if (above || clear[0] > r[0]) go_level(w, HoleMove::Kind::Rapid, r);
 
     GCode cycle = hole.cycle;
     if (cycle == GCode::G73 || cycle == GCode::G83) {
@@ -95,16 +100,16 @@ void hole_moves(const Motion& hole, const double from[kDataSets][3], bool (*emit
         for (int set = 0; set < kDataSets; ++set) depth[set] = r[set] - peck;
         double next = next_peck(hole, hole.peck) / hole.unit;
         while (depth[0] > bottom[0] + kDepthSlack && !w.stopped) {
-            go_z(w, HoleMove::Kind::Feed, depth);
-            if (cycle == GCode::G83) go_z(w, HoleMove::Kind::Rapid, r);
+            go_level(w, HoleMove::Kind::Feed, depth);
+            if (cycle == GCode::G83) go_level(w, HoleMove::Kind::Rapid, r);
             double back[kDataSets];
             for (int set = 0; set < kDataSets; ++set) back[set] = depth[set] + clearance;
-            go_z(w, HoleMove::Kind::Rapid, back);
+            go_level(w, HoleMove::Kind::Rapid, back);
             for (double& d : depth) d -= next;
             next = next_peck(hole, next * hole.unit) / hole.unit;
         }
     }
-    go_z(w, HoleMove::Kind::Feed, bottom);
+    go_level(w, HoleMove::Kind::Feed, bottom);
     if ((cycle == GCode::G82 || cycle == GCode::G89) && hole.seconds > 0.0 && !w.stopped) {
         HoleMove dwell;
         dwell.kind = HoleMove::Kind::Dwell;
@@ -113,8 +118,8 @@ void hole_moves(const Motion& hole, const double from[kDataSets][3], bool (*emit
             for (int i = 0; i < 3; ++i) dwell.at[set][i] = w.at[set][i];
         w.stopped = !emit(context, dwell);
     }
-    if (cycle == GCode::G85) go_z(w, HoleMove::Kind::Feed, r);
-    go_z(w, cycle == GCode::G89 ? HoleMove::Kind::Feed : HoleMove::Kind::Rapid, clear);
+    if (cycle == GCode::G85) go_level(w, HoleMove::Kind::Feed, r);
+    go_level(w, cycle == GCode::G89 ? HoleMove::Kind::Feed : HoleMove::Kind::Rapid, clear);
 }
 
 }  // namespace ncabs::expand

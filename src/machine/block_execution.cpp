@@ -304,11 +304,13 @@ void take_start(Simulator& sim, const Command& command, GCode non_modal) {
     double scale = unit_scale(sim.modal);
     for (int set = 0; set < kDataSets; ++set)
         for (int a = 0; a < 3; ++a) sim.machine[set].position.v[a] = sim.origin[set].v[a] + start.xyz[a] * scale;
-    // A cycle block that drilled nothing before took the Z where the tool
-    // stood, which was the start's.
-    if (sim.modal.cycle.initial_level_set)
+    // A cycle block that drilled nothing before took the level where the
+    // tool stood, which was the start's.
+    if (sim.modal.cycle.initial_level_set) {
+        int across = plane_axes(sim.modal.cycle.plane).across;
         for (int set = 0; set < kDataSets; ++set)
-            sim.modal.cycle.initial_level[set] = sim.machine[set].position.v[AxisZ];
+            sim.modal.cycle.initial_level[set] = sim.machine[set].position.v[across];
+    }
     // A G92 that names X, Y and Z sets the position whatever the start.
     bool g92_sets_all = non_modal == GCode::G92 && command.has('X') && command.has('Y') && command.has('Z');
     sim.start_applied = !g92_sets_all;

@@ -2,7 +2,10 @@
 // levels (the initial level where the cycles began, the R level and the
 // bottom), repeated K or L times. In G91 R counts from the initial level,
 // Z from the R level, and X and Y step from hole to hole; in G90 a repeat
-// drills the same place again.
+// drills the same place again. LinuxCNC drills along the axis across the
+// plane: in G18 Y is the depth and Z and X place the hole, in G19 X is the
+// depth and Y and Z place it (interp_cycles.cc, convert_cycle_zx and
+// convert_cycle_yz).
 
 #include <cmath>
 #include <cstdio>
@@ -20,16 +23,16 @@ bool dwells(GCode cycle) {
     return cycle == GCode::G82 || cycle == GCode::G89;
 }
 
-// Takes the words the cycle keeps for its later holes: R, Z, Q and P.
-// Returns false when the run stopped.
-bool keep_cycle_words(Simulator& sim, const Command& command) {
+// Takes the words the cycle keeps for its later holes: R, the depth, Q and
+// P. Returns false when the run stopped.
+bool keep_cycle_words(Simulator& sim, const Command& command, char depth_letter) {
     CycleState& cycle = sim.modal.cycle;
     if (command.has('R')) {
         cycle.r = command.of('R');
         cycle.have_r = true;
     }
-    if (command.has('Z')) {
-        cycle.z = command.of('Z');
+    if (command.has(depth_letter)) {
+        cycle.z = command.of(depth_letter);
         cycle.have_z = true;
     }
     if (command.has('Q')) {
@@ -108,50 +111,63 @@ long hole_count(Simulator& sim, const Command& command) {
 }  // namespace
 
 void start_holes(Simulator& sim, const Command& command) {
-    if (sim.modal.plane != Plane::XY) {
+    CycleState& cycle = sim.modal.cycle;
+    Plane plane = sim.modal.plane;
+    if (plane != Plane::XY && !sim.rules->cycles_in_any_plane) {
         stop_simulation(sim, StopReason::CycleOutsideXY);
         return;
     }
-    if (!keep_cycle_words(sim, command)) return;
+    // The initial level and the depth kept from holes in another plane lie
+    // along another axis.
+    if (cycle.initial_level_set && cycle.plane != plane) {
+        stop_simulation(sim, StopReason::NotFollowed, "a canned cycle that goes on in another plane");
+        return;
+    }
+    PlaneAxes axes = plane_axes(plane);
+    const char letters[2] = {kAxisLetters[axes.first], kAxisLetters[axes.second]};
+    if (!keep_cycle_words(sim, command, kAxisLetters[axes.across])) return;
     long holes = hole_count(sim, command);
     if (holes < 0) return;
     if (would_pass_step_limit(sim, holes, sim.line.number, "the holes of this block")) return;
     bool in_g91 = incremental(sim.modal);
     if (in_g91) note_cause(sim, Cause::CycleIncremental);
     // In G91 the place steps from where the tool is, and R counts from the
-    // initial level, where Z is.
-    unsigned named = (command.has('X') ? 1u << AxisX : 0u) | (command.has('Y') ? 1u << AxisY : 0u);
-    if (in_g91 && reads_unknown_start(sim, named | 1u << AxisZ)) return;
+    // initial level, where the tool is along the drilling axis.
+    unsigned named =
+        (command.has(letters[0]) ? 1u << axes.first : 0u) | (command.has(letters[1]) ? 1u << axes.second : 0u);
+    if (in_g91 && reads_unknown_start(sim, named | 1u << axes.across)) return;
     if (!in_g91) sim.from_start &= ~named;
 
-    CycleState& cycle = sim.modal.cycle;
     HoleJob& job = sim.holes;
     job = HoleJob{};
     job.holes_left = holes;
     job.incremental = in_g91;
+    job.plane = plane;
     job.line = sim.line.number;
     double scale = unit_scale(sim.modal);
     double per_unit = increments_per_unit(sim);
     double r = cycle.have_r ? number_value(cycle.r, per_unit) * scale : 0.0;
     double z = number_value(cycle.z, per_unit) * scale;
-    double xy[2] = {command.has('X') ? dimension(sim, command, 'X') : 0.0,
-                    command.has('Y') ? dimension(sim, command, 'Y') : 0.0};
+    const int place_axes[2] = {axes.first, axes.second};
+    double place[2];
+    for (int i = 0; i < 2; ++i) place[i] = command.has(letters[i]) ? dimension(sim, command, letters[i]) : 0.0;
     for (int set = 0; set < kDataSets; ++set) {
         const Point& origin = sim.origin[set];
         const Point& at = sim.machine[set].position;
-        if (!cycle.initial_level_set) cycle.initial_level[set] = at.v[AxisZ];
+        if (!cycle.initial_level_set) cycle.initial_level[set] = at.v[axes.across];
         double r_level = !cycle.have_r ? cycle.initial_level[set]
                          : in_g91      ? cycle.initial_level[set] + r
-                                       : origin.v[AxisZ] + r;
+                                       : origin.v[axes.across] + r;
         job.r_level[set] = r_level;
-        job.bottom[set] = in_g91 ? r_level + z : origin.v[AxisZ] + z;
+        job.bottom[set] = in_g91 ? r_level + z : origin.v[axes.across] + z;
         for (int i = 0; i < 2; ++i) {
-            bool named = command.has(i == 0 ? 'X' : 'Y');
-            job.step[set][i] = xy[i];
-            job.target[set][i] = named ? origin.v[i] + xy[i] : at.v[i];
+            int axis = place_axes[i];
+            job.step[set][i] = place[i];
+            job.target[set][i] = command.has(letters[i]) ? origin.v[axis] + place[i] : at.v[axis];
         }
     }
     cycle.initial_level_set = true;
+    cycle.plane = plane;
     // Where neither G98 nor G99 was given, LinuxCNC returns as its startup
     // code says: known only where both return to the same level.
     if (sim.rules->return_level_configured && !sim.modal.return_level_given &&
@@ -165,18 +181,24 @@ void start_holes(Simulator& sim, const Command& command) {
 void next_hole(Simulator& sim) {
     HoleJob& job = sim.holes;
     const CycleState& cycle = sim.modal.cycle;
+    PlaneAxes axes = plane_axes(job.plane);
+    const int place_axes[2] = {axes.first, axes.second};
     --job.holes_left;
     for (int set = 0; set < kDataSets; ++set) {
         Point& at = sim.machine[set].position;
-        for (int i = 0; i < 2; ++i) at.v[i] = job.incremental ? at.v[i] + job.step[set][i] : job.target[set][i];
+        for (int i = 0; i < 2; ++i) {
+            int axis = place_axes[i];
+            at.v[axis] = job.incremental ? at.v[axis] + job.step[set][i] : job.target[set][i];
+        }
         // Back to the R level in G99; in G98 to the initial level, or to
         // the R level when the cycles began below it.
         double initial = cycle.initial_level[set];
         bool to_r = sim.modal.return_level == ReturnLevel::R || initial < job.r_level[set];
-        at.v[AxisZ] = to_r ? job.r_level[set] : initial;
+        at.v[axes.across] = to_r ? job.r_level[set] : initial;
     }
     Motion& motion = new_motion(sim, MotionKind::Hole);
     motion.line = job.line;
+    motion.plane = job.plane;
     motion.cycle = cycle.code;
     motion.repeat = ++job.holes_made;
     motion.peck = pecks(cycle.code) ? cycle.peck : 0.0;

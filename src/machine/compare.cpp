@@ -163,7 +163,8 @@ bool same_motion(const Motion& a, const Motion& b, double tolerance, double shif
         same = same && a.plane == b.plane && a.clockwise == b.clockwise && a.full_circle == b.full_circle &&
                a.extra_turns == b.extra_turns;
     if (a.kind == MotionKind::Hole && b.kind == MotionKind::Hole)
-        same = same && a.cycle == b.cycle && std::fabs(a.peck_reduce - b.peck_reduce) <= tolerance &&
+        same = same && a.cycle == b.cycle && a.plane == b.plane &&
+               std::fabs(a.peck_reduce - b.peck_reduce) <= tolerance &&
                std::fabs(a.peck_least - b.peck_least) <= tolerance;
     // A centre found from R and two rounded end points may move further
     // than the points did; the same R, direction and end points make the
@@ -401,12 +402,16 @@ struct ExpectedMove {
 bool next_hole_move(HoleWalk& walk, ExpectedMove& move) {
     const Motion& h = *walk.hole;
     GCode cycle = h.cycle;
+    // The levels lie along the drilling axis, across the plane; the hole's
+    // place on the plane's two axes.
+    PlaneAxes axes = plane_axes(h.plane);
+    int across = axes.across;
     bool pecks = cycle == GCode::G73 || cycle == GCode::G83;
     for (;;) {
         MotionKind kind = MotionKind::Rapid;
         double z[kDataSets];
         bool xy = false, dwell = false;
-        for (int set = 0; set < kDataSets; ++set) z[set] = walk.at[set].v[AxisZ];
+        for (int set = 0; set < kDataSets; ++set) z[set] = walk.at[set].v[across];
         switch (walk.stage++) {
             case 0:  // up to R where the cycles began below it
                 if (h.repeat != 1 || !(h.initial_level[0] < h.r_level[0])) continue;
@@ -414,8 +419,8 @@ bool next_hole_move(HoleWalk& walk, ExpectedMove& move) {
                 break;
             case 1:  // over to the hole
                 xy = true;
-                if (!(h.repeat == 1 && walk.at[0].v[AxisZ] > h.r_level[0]))
-                    for (int set = 0; set < kDataSets; ++set) z[set] = h.end[set].v[AxisZ];
+                if (!(h.repeat == 1 && walk.at[0].v[across] > h.r_level[0]))
+                    for (int set = 0; set < kDataSets; ++set) z[set] = h.end[set].v[across];
                 break;
             case 2:  // down to R
                 for (int set = 0; set < kDataSets; ++set) z[set] = h.r_level[set];
@@ -457,7 +462,7 @@ bool next_hole_move(HoleWalk& walk, ExpectedMove& move) {
                 break;
             case 9:  // back to the clear level
                 kind = cycle == GCode::G89 ? MotionKind::Feed : MotionKind::Rapid;
-                for (int set = 0; set < kDataSets; ++set) z[set] = h.end[set].v[AxisZ];
+                for (int set = 0; set < kDataSets; ++set) z[set] = h.end[set].v[across];
                 break;
             default:
                 return false;
@@ -472,10 +477,10 @@ bool next_hole_move(HoleWalk& walk, ExpectedMove& move) {
         for (int set = 0; set < kDataSets; ++set) {
             Point to = walk.at[set];
             if (xy) {
-                to.v[AxisX] = h.end[set].v[AxisX];
-                to.v[AxisY] = h.end[set].v[AxisY];
+                to.v[axes.first] = h.end[set].v[axes.first];
+                to.v[axes.second] = h.end[set].v[axes.second];
             }
-            to.v[AxisZ] = z[set];
+            to.v[across] = z[set];
             moves = moves || !same_point(to, walk.at[set]);
             move.end[set] = walk.at[set] = to;
         }

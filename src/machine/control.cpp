@@ -25,6 +25,7 @@ constexpr ControlRules kRules[kControls] = {
      .label_calls = true,
      .subprograms = true,
      .canned_cycles = true,
+     .cycles_in_any_plane = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = false,
@@ -54,6 +55,7 @@ constexpr ControlRules kRules[kControls] = {
      .label_calls = true,
      .subprograms = true,
      .canned_cycles = true,
+     .cycles_in_any_plane = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = false,
@@ -78,7 +80,8 @@ constexpr ControlRules kRules[kControls] = {
     // words need a motion code ("Cannot use axis values
     // without a g code that uses them"); without G98 or G99 the return
     // level is the startup code's (rs274 alone returns to R);
-    // G04 P in seconds;
+    // G04 P in seconds; in G18 and G19 the cycles drill along Y and X
+    // (interp_cycles.cc, convert_cycle_zx and convert_cycle_yz);
     // "Cannot use g53 incremental"; rs274ngc's radius check: the radii may
     // differ by CENTER_ARC_RADIUS_TOLERANCE (in the program's unit), or by
     // up to 100 times it within 0.1 % of the radius.
@@ -92,6 +95,7 @@ constexpr ControlRules kRules[kControls] = {
      .label_calls = false,
      .subprograms = true,
      .canned_cycles = true,
+     .cycles_in_any_plane = true,
      .arc_turns = true,
      .saves_modes = true,
      .g80_ends_motion = true,
@@ -119,6 +123,7 @@ constexpr ControlRules kRules[kControls] = {
      .label_calls = false,
      .subprograms = false,
      .canned_cycles = false,
+     .cycles_in_any_plane = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = true,

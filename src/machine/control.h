@@ -44,10 +44,11 @@ struct ControlRules {
     // M98 P of more than four digits: the digits before the last four count
     // the calls (M98 P30010 calls O0010 three times).
     bool packed_call_count;
-    bool label_calls;      // M97 P calls the block of this program with that N
-    bool subprograms;      // M98 and M99
-    bool canned_cycles;    // G73 to G89
-    bool arc_turns;        // P on G02 and G03 counts the arc's turns
+    bool label_calls;          // M97 P calls the block of this program with that N
+    bool subprograms;          // M98 and M99
+    bool canned_cycles;        // G73 to G89
+    bool cycles_in_any_plane;  // in G18 and G19 the cycles drill along Y and X, the axis across the plane
+    bool arc_turns;            // P on G02 and G03 counts the arc's turns
     bool saves_modes;      // M70 saves the modes, M71 forgets them, M72 restores them, M73 restores them at the return
     bool g80_ends_motion;  // after G80 no motion is in force: axis words need a motion code
     bool offset_adds_in_g91;  // G10 L2 in G91 adds its words to the offset, rather than setting it

@@ -13,9 +13,9 @@ enum class Distance : unsigned char { Absolute, Incremental };  // G90, G91
 enum class Units : unsigned char { Millimetres, Inches };       // G21, G20
 enum class ReturnLevel : unsigned char { Initial, R };          // G98, G99
 
-// The canned cycle in force (group 09) and what it keeps. R and Z are kept
-// as written: each hole reads them in the distance mode and unit of its
-// own block.
+// The canned cycle in force (group 09) and what it keeps. R and the depth
+// (Z in G17, Y in G18, X in G19) are kept as written: each hole reads them
+// in the distance mode and unit of its own block.
 struct CycleState {
     GCode code = GCode::None;  // G73 to G89, or None after G80 or a motion code
     bool have_r = false;
@@ -27,7 +27,8 @@ struct CycleState {
     double peck_least = 0.0;
     double dwell = 0.0;  // P, in seconds
     bool initial_level_set = false;
-    double initial_level[kDataSets] = {};  // the Z where the cycles began
+    double initial_level[kDataSets] = {};  // where the cycles began, along the drilling axis
+    Plane plane = Plane::XY;               // the plane the initial level was taken in
 };
 
 struct ModalState {

@@ -504,8 +504,11 @@ bool same_state(const Simulator& a, const Simulator& b) {
         }
         for (int offset = 0; offset < 6; ++offset)
             if (!same_point(ma.data.work_offset[offset], mb.data.work_offset[offset])) return false;
-        if (a.modal.cycle.initial_level_set && std::fabs((a.modal.cycle.initial_level[set] - ma.g92.v[AxisZ]) -
-                                                         (b.modal.cycle.initial_level[set] - mb.g92.v[AxisZ])) > 1e-9)
+        int across = plane_axes(a.modal.cycle.plane).across;
+        if (a.modal.cycle.initial_level_set &&
+            (a.modal.cycle.plane != b.modal.cycle.plane ||
+             std::fabs((a.modal.cycle.initial_level[set] - ma.g92.v[across]) -
+                       (b.modal.cycle.initial_level[set] - mb.g92.v[across])) > 1e-9))
             return false;
     }
     return true;

@@ -154,8 +154,9 @@ struct HoleJob {
     long holes_left = 0;
     long holes_made = 0;
     bool incremental = false;
-    double step[kDataSets][2] = {};    // X and Y of each repeat in G91
-    double target[kDataSets][2] = {};  // X and Y of each hole in G90
+    Plane plane = Plane::XY;           // its drilling axis is the one across the plane
+    double step[kDataSets][2] = {};    // along the plane's two axes, of each repeat in G91
+    double target[kDataSets][2] = {};  // the hole on them in G90
     double r_level[kDataSets] = {};
     double bottom[kDataSets] = {};
     long line = 0;

@@ -11,7 +11,8 @@ must select G91 only inside its runs (between its inserted lines "G91
 (INCREMENTAL: ...)" and "G90 (ABSOLUTE AGAIN)").
 
 The programs hold canned cycles G73, G81 to G86, G88 and G89 in G90 and
-G91 with G98, G99 and L repeats; subprograms called with M98 P L, some
+G91 with G98, G99 and L repeats (under --whole-units also in G18 and G19,
+drilling along Y and X); subprograms called with M98 P L, some
 calling another; dwells with P in seconds; G28 and G30 in the middle; G53
 moves; work offsets selected in G90 and in G91; arcs in G17, G18 and G19;
 profiles under cutter radius compensation (G41, G42 with D1, G40; under
@@ -129,17 +130,25 @@ class Program:
         # --flat refuses the cycles that need the spindle: table rows show that.
         codes = ["G81", "G81", "G82", "G83", "G73", "G85", "G89"]
         code = rng.choice(codes if self.flat else codes + ["G84", "G86", "G88"])
-        into.append("G90 G00 " + self.w("Z", rng.choice([10.0, 5.0]) * self.s))
+        # LinuxCNC drills along the axis across the plane: in G18 Y is the
+        # depth and Z and X place the hole, in G19 X is the depth.
+        plane = "G17"
+        if self.whole_units and rng.random() < 0.4:
+            plane = rng.choice(["G18", "G19"])
+        first, second, across = {"G17": ("X", "Y", "Z"), "G18": ("Z", "X", "Y"), "G19": ("Y", "Z", "X")}[plane]
+        into.append("G90 G00 " + self.w(across, rng.choice([10.0, 5.0]) * self.s))
         incremental = rng.random() < 0.6
         words = [rng.choice(["G98", "G99"]), "G91" if incremental else "G90", code]
+        if plane != "G17":
+            words.insert(0, plane)
         depth = rng.choice([2.5, 4.5])
         if incremental:
             r = rng.choice([3.0, 8.0])
-            words += [self.w("X", self.step(16)), self.w("Y", self.step(16)), self.w("R", -r * self.s),
-                      self.w("Z", -depth * self.s)]
+            words += [self.w(first, self.step(16)), self.w(second, self.step(16)), self.w("R", -r * self.s),
+                      self.w(across, -depth * self.s)]
         else:
-            words += [self.w("X", self.step(16)), self.w("Y", self.step(16)), self.w("R", 2.0 * self.s),
-                      self.w("Z", -depth * self.s)]
+            words += [self.w(first, self.step(16)), self.w(second, self.step(16)), self.w("R", 2.0 * self.s),
+                      self.w(across, -depth * self.s)]
         if code in ("G83", "G73"):
             # A span that is no whole number of pecks: at an exact multiple
             # rs274's own repeated subtraction decides by a rounding error.
@@ -154,9 +163,11 @@ class Program:
         words.append("F" + num(100 * self.s))
         into.append(" ".join(words))
         if rng.random() < 0.5:
-            into.append(self.w("X", self.step(16)))
+            into.append(self.w(first, self.step(16)))
         into.append("G80")
-        into.append(rng.choice(["G00", "G01 F" + num(300 * self.s)]) + " " + self.w("Z", 10.0 * self.s))
+        into.append(rng.choice(["G00", "G01 F" + num(300 * self.s)]) + " " + self.w(across, 10.0 * self.s))
+        if plane != "G17":
+            into.append("G17")
 
     def compensated(self, into):
         """A profile under cutter radius compensation, its lead-in and
@@ -441,7 +452,7 @@ def main():
         return 1 if problem else 0
 
     rng = random.Random(args.seed)
-    passed = failed = converted_same = 0
+    passed = failed = converted_same = other_planes = 0
     tolerance_mm = 0.0006
     with tempfile.TemporaryDirectory() as work:
         # rs274 alone reads the tool table in inches: tool 1 is 6 mm across.
@@ -450,6 +461,7 @@ def main():
         for n in range(args.count):
             inch = rng.random() < 0.25
             program = Program(rng, inch, args.flat, args.whole_units).generate()
+            other_planes += re.search(r"^G1[89] G9[89]", program, re.M) is not None
             original = os.path.join(work, "p.ngc")
             expanded = os.path.join(work, "e.ngc")
             converted = os.path.join(work, "c.ngc")
@@ -502,9 +514,10 @@ def main():
                 os.makedirs(args.keep, exist_ok=True)
                 with open(os.path.join(args.keep, "program_%d.ngc" % n), "w") as f:
                     f.write(program)
-    print("%d passed, %d failed (seed %d%s%s); ncabs's own conversion is the same on %d of %d" % (
-        passed, failed, args.seed, ", --flat" if args.flat else "",
-        ", whole units under --control linuxcnc" if args.whole_units else "", converted_same, args.count))
+    print("%d passed, %d failed (seed %d%s%s); %d with canned cycles in G18 or G19; ncabs's own conversion is "
+          "the same on %d of %d" % (passed, failed, args.seed, ", --flat" if args.flat else "",
+                                    ", whole units under --control linuxcnc" if args.whole_units else "",
+                                    other_planes, converted_same, args.count))
     return 1 if failed else 0
 
 
