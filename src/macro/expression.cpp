@@ -404,6 +404,20 @@ bool read_primary(MacroReader& r, MacroValue& value) {
             r.p += n;
             return read_function(r, f.function, f.text, value);
         }
+        // Fanuc's functions of the control's data and its newer ones (Fanuc
+        // custom macro B, "Arithmetic and logic operation"): named, not
+        // taken for an unreadable text.
+        static constexpr const char* kUnfollowed[] = {"BIN", "BCD", "POW", "ADP"};
+        for (const char* name : kUnfollowed) {
+            if (r.dialect != MacroDialect::Fanuc || r.end - r.p < 4) continue;
+            if (upper(r.p[0]) != name[0] || upper(r.p[1]) != name[1] || upper(r.p[2]) != name[2]) continue;
+            const char* after = r.p + 3;
+            while (after < r.end && is_blank(*after)) ++after;
+            if (after >= r.end || *after != '[') continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "%s, a function of Fanuc's that the simulation does not follow", name);
+            return macro_failure(r, StopReason::NotFollowed, text);
+        }
     }
     return macro_failure(r, StopReason::ExpressionUnreadable, "");
 }
