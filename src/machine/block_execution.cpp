@@ -255,7 +255,7 @@ void note_mode_line(Simulator& sim, const Command& command) {
 // level, but moves nothing.
 bool drills_nothing(const Simulator& sim, const Command& command) {
     if (!is_cycle(command.in(ModalGroup::Cycle)) && sim.modal.cycle.code == GCode::None) return false;
-    char letter = command.has('K') && sim.rules->repeat_k ? 'K' : command.has('L') && sim.rules->repeat_l ? 'L' : 0;
+    char letter = repeat_letter(sim, command);
     long repeats = -1;
     return letter != 0 && whole_number(command.of(letter), repeats) && repeats == 0;
 }

@@ -30,4 +30,8 @@ bool reads_unknown_start(Simulator& sim, unsigned axes);
 // Starts the holes of a canned cycle block (canned_cycles.cpp).
 void start_holes(Simulator& sim, const Command& command);
 
+// The letter that counts a cycle block's holes as the control reads it (K
+// or L), or 0 where the block gives none (canned_cycles.cpp).
+char repeat_letter(const Simulator& sim, const Command& command);
+
 }  // namespace ncabs::machine

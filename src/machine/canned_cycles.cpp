@@ -91,7 +91,7 @@ long hole_count(Simulator& sim, const Command& command) {
         stop_simulation(sim, StopReason::CycleWordNotFollowed, text);
         return -1;
     }
-    char count_letter = command.has('K') && rules.repeat_k ? 'K' : command.has('L') && rules.repeat_l ? 'L' : 0;
+    char count_letter = repeat_letter(sim, command);
     if (count_letter == 0) return 1;
     long repeats = 0;
     if (!whole_number(command.of(count_letter), repeats) || repeats < 0) {
@@ -109,6 +109,11 @@ long hole_count(Simulator& sim, const Command& command) {
 }
 
 }  // namespace
+
+char repeat_letter(const Simulator& sim, const Command& command) {
+    const ControlRules& rules = *sim.rules;
+    return command.has('K') && rules.repeat_k ? 'K' : command.has('L') && rules.repeat_l ? 'L' : 0;
+}
 
 void start_holes(Simulator& sim, const Command& command) {
     CycleState& cycle = sim.modal.cycle;

@@ -19,28 +19,23 @@ void note_sign(DialectSign& sign, long line, const char* text) {
     std::snprintf(sign.text, sizeof sign.text, "%s", text);
 }
 
-// "@" or "^" outside the line's comments: LinuxCNC's polar words.
-const char* polar_word(const char* text, std::size_t length) {
+// The first "@" or "^" (LinuxCNC's polar words, polar true) or "#<" (a
+// named parameter) outside the line's comments, or null.
+const char* linuxcnc_sign(const char* text, std::size_t length, bool polar) {
     bool comment = false;
     for (std::size_t i = 0; i < length; ++i) {
         if (text[i] == '(') comment = true;
         if (text[i] == ')') comment = false;
-        if (text[i] == ';' && !comment) return nullptr;
-        if (!comment && (text[i] == '@' || text[i] == '^')) return text + i;
+        if (comment) continue;
+        if (text[i] == ';') return nullptr;
+        bool sign = polar ? text[i] == '@' || text[i] == '^' : text[i] == '#' && i + 1 < length && text[i + 1] == '<';
+        if (sign) return text + i;
     }
     return nullptr;
 }
 
-// "#<" outside the line's comments: a LinuxCNC named parameter.
-const char* named_parameter(const char* text, std::size_t length) {
-    bool comment = false;
-    for (std::size_t i = 0; i + 1 < length; ++i) {
-        if (text[i] == '(') comment = true;
-        if (text[i] == ')') comment = false;
-        if (text[i] == ';' && !comment) return nullptr;
-        if (!comment && text[i] == '#' && text[i + 1] == '<') return text + i;
-    }
-    return nullptr;
+const char* polar_word(const char* text, std::size_t length) {
+    return linuxcnc_sign(text, length, true);
 }
 
 bool holds_g65(const Block& block) {
@@ -92,6 +87,10 @@ std::unique_ptr<Scan> begin_scan(std::FILE* file) {
 }
 
 }  // namespace
+
+const char* named_parameter(const char* text, std::size_t length) {
+    return linuxcnc_sign(text, length, false);
+}
 
 bool find_macro_dialects(std::FILE* file, ProgramDialects& found) {
     found = ProgramDialects{};

@@ -22,6 +22,10 @@ struct ProgramDialects {
     DialectSign fanuc;     // a statement (IF, WHILE, GOTO, DOm, ENDm) or G65
 };
 
+// Where the line holds a LinuxCNC named parameter ("#<") outside its
+// comments, or null.
+const char* named_parameter(const char* text, std::size_t length);
+
 // Reads file from its beginning for the first sign of each, and leaves it
 // at its beginning. Returns false where a read failed.
 bool find_macro_dialects(std::FILE* file, ProgramDialects& found);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "machine/machine_view.h"
+#include "macro/dialect.h"
 #include "macro/flow.h"
 #include "macro/variables.h"
 
@@ -17,17 +18,10 @@ using namespace machine;
 
 namespace {
 
-// Whether the line holds "#<" outside its comments: a LinuxCNC named
-// parameter.
-bool holds_named_parameter(const char* text, std::size_t length) {
-    bool comment = false;
-    for (std::size_t i = 0; i + 1 < length; ++i) {
-        if (text[i] == '(') comment = true;
-        if (text[i] == ')') comment = false;
-        if (text[i] == ';') return false;
-        if (!comment && text[i] == '#' && text[i + 1] == '<') return true;
-    }
-    return false;
+// The ")" that closes the comment opened at p, or null where the line ends
+// first.
+const char* comment_close(const char* p, const char* end) {
+    return static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
 }
 
 // Settles whose macros the program holds, and refuses the line where it
@@ -80,7 +74,7 @@ Units units_of_line(const MacroState& m, const char* p, const char* end) {
     Units units = modes_of(m.view).units;
     for (; p + 2 < end; ++p) {
         if (*p == '(') {
-            const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+            const char* close = comment_close(p, end);
             if (close == nullptr) break;
             p = close;
             continue;
@@ -114,14 +108,20 @@ bool rounded_to_increment(char letter) {
     return std::strchr("XYZABCIJKRQUVW", letter) != nullptr;
 }
 
+// The least increments of a length or an angle word in one unit: 0.001 mm,
+// 0.0001 in, 0.001 degree in either unit.
+double increments_per_unit(char letter, Units units) {
+    bool angle = letter == 'A' || letter == 'B' || letter == 'C';
+    return units == Units::Inches && !angle ? 10000.0 : 1000.0;
+}
+
 // The word letter with value, as the plain block holds it. Returns false
 // where the value has more digits before the point than a control reads.
 bool put_word(MacroState& m, PlainLine& out, char letter, double value, bool arguments) {
     if (m.dialect == MacroDialect::Fanuc && !rules_of(m.view).whole_units && !arguments &&
         rounded_to_increment(letter)) {
-        bool angle = letter == 'A' || letter == 'B' || letter == 'C';  // 0.001 degree in either unit
-        double steps = out.units == Units::Inches && !angle ? 10000.0 : 1000.0;
-        value = std::round(value * steps) / steps;
+        double per_unit = increments_per_unit(letter, out.units);
+        value = std::round(value * per_unit) / per_unit;
     }
     if (!(std::fabs(value) < 1e9)) {
         char text[64];
@@ -174,7 +174,7 @@ const char* copy_comment(PlainLine& out, const char* p, const char* end) {
         put(out, p, static_cast<std::size_t>(end - p));
         return end;
     }
-    const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+    const char* close = comment_close(p, end);
     const char* stop = close != nullptr ? close + 1 : end;
     put(out, p, static_cast<std::size_t>(stop - p));
     return stop;
@@ -201,7 +201,7 @@ bool prints_parameters(const char* p, const char* end) {
 const char* copy_printed_comment(MacroState& m, PlainLine& out, const char* p, const char* end) {
     if (m.dialect != MacroDialect::LinuxCnc || *p != '(' || !prints_parameters(p, end))
         return copy_comment(out, p, end);
-    const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+    const char* close = comment_close(p, end);
     const char* stop = close != nullptr ? close : end;
     MacroReader r;
     r.state = &m;
@@ -288,7 +288,7 @@ bool expression_word(const char* p, const char* end) {
 bool holds_g65_text(const char* p, const char* end) {
     for (; p + 2 < end; ++p) {
         if (*p == '(') {
-            const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+            const char* close = comment_close(p, end);
             if (close == nullptr) return false;
             p = close;
             continue;
@@ -315,8 +315,7 @@ void set_round_step(Units units, MacroReader& r, char letter, bool fanuc, bool a
     if (arguments && letter != 'G' && letter != 'P' && letter != 'L' && letter != 'N') {
         r.round_refused = letter;
     } else if (rounded_to_increment(letter)) {
-        bool angle = letter == 'A' || letter == 'B' || letter == 'C';
-        r.round_step = !angle && units == Units::Inches ? 0.0001 : 0.001;
+        r.round_step = 1.0 / increments_per_unit(letter, units);
     } else if (!written_whole(letter)) {
         r.round_refused = letter;
     }
@@ -558,7 +557,7 @@ void call_words(const char* from, const char* end, char* out, std::size_t capaci
     std::size_t n = 0;
     for (const char* p = from; p < end && n + 1 < capacity; ++p) {
         if (*p == '(') {
-            const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+            const char* close = comment_close(p, end);
             if (close == nullptr) break;
             p = close;
             continue;
@@ -635,7 +634,7 @@ void run_macro_line(MacroState& m) {
         return;
     }
     bool o_word = block.unread == StopReason::OWord;
-    bool named = holds_named_parameter(line.text, line.length);
+    bool named = named_parameter(line.text, line.length) != nullptr;
     MacroReader r;
     r.state = &m;
     r.p = line.text;
