@@ -117,6 +117,13 @@ TEST(Controls, TheSameTextReadsOtherwiseUnderAnotherControl) {
          "G18 G99 G90 G81 X5. Z10. R15. Y7. F80"},
         {"Fanuc's drilling axis there is a parameter's", start + "G0 Y20.\nG18 G99 G91 G81 X5. Z0 R-5. Y-8. F80\nM30\n",
          "fanuc", 2, "p.nc:3: not followed: a canned cycle outside G17, which only LinuxCNC's rules follow here", ""},
+        {"Fanuc dwells by X as by P", start + "G04 X1.\nM30\n", "fanuc", 0, "", "G04 X1."},
+        {"but not by both", start + "G04 P1. X2.\nM30\n", "fanuc", 2,
+         "p.nc:2: not followed: G04 with both P and X, two times of one dwell", ""},
+        {"rs274 rejects an axis word beside G4", start + "G04 X1.\nM30\n", "linuxcnc", 2,
+         "p.nc:2: not followed: X beside G04, which LinuxCNC rejects", ""},
+        {"and beside G92.1, which grbl takes for a move", start + "G92.1 X3.\nM30\n", "grbl", 2,
+         "p.nc:2: not followed: X beside G92.1, which grbl takes for a move after it", ""},
         {"a cycle does not go on in another plane", start + "G0 Y20.\nG18 G99 G81 X5. Z0 R15. Y7. F80\nG17 X10.\nM30\n",
          "linuxcnc", 2, "p.nc:4: not followed: a canned cycle that goes on in another plane", ""},
     };

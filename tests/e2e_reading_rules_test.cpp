@@ -558,7 +558,7 @@ TEST(ReadingRules, WhatTheSimulationCannotSetAgainOrReadsFromAnEarlierRunIsRefus
         // The angle alone keeps the tool's distance from the zero, which
         // after G59 depends on the machine data (found by fuzz_expand: the
         // proof called it a fault of ncabs-expand).
-        {"linuxcnc", "%\no0800\nG04 Z- 55. F100\nX20G59.\nG90 G00 ^50.\nM30\n%\n",
+        {"linuxcnc", "%\no0800\nG04 P0.1 F100\nX20G59.\nG90 G00 ^50.\nM30\n%\n",
          "p.nc:5: not followed: polar words from where the tool stands, which depends on the machine data here\n"},
         // Haas gives J with its I.
         {"haas", "G21 G17 G90 G54\nG0 X0. Y0. Z10.\nG98 G83 X0. Y0. Z-10. R1. I4. J1. K1.5 F100.\nX10. J2.\nM30\n",

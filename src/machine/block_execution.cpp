@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "machine/block_steps.h"
 #include "machine/conversion_causes.h"
@@ -613,7 +614,35 @@ void run_motion(Simulator& sim, Command& command) {
 
 // --- Non-modal commands ---------------------------------------------------
 
+// An axis word beside a code that moves nothing: rs274 rejects it ("Cannot
+// use axis values without a g code that uses them"), grbl moves by it in
+// the motion mode in force once the code has run (gc_execute_line: axis
+// words take the motion mode). Stops the run, naming the word and the
+// code; returns false where the block holds none.
+bool refuse_axis_word_beside(Simulator& sim, const Command& command, const char* code, bool x_is_time) {
+    for (char letter : {'X', 'Y', 'Z', 'A', 'B', 'C', 'U', 'V', 'W'}) {
+        if (!command.has(letter) || (x_is_time && (letter == 'X' || letter == 'U'))) continue;
+        bool fanuc_reading = (sim.readers & (kFanuc | kHaas)) != 0;
+        const char* why = fanuc_reading                    ? "no code of this block reads"
+                          : (sim.readers & kLinuxCnc) != 0 ? "LinuxCNC rejects"
+                                                           : "grbl takes for a move after it";
+        char text[kStopDetailLength];
+        std::snprintf(text, sizeof text, "%c beside %s, which %s", letter, code, why);
+        stop_simulation(sim, StopReason::NotFollowed, text);
+        return true;
+    }
+    return false;
+}
+
 void dwell(Simulator& sim, const Command& command) {
+    // Fanuc and Haas dwell by P or by X (U on a lathe); LinuxCNC and grbl by
+    // P alone.
+    bool fanuc_reading = (sim.readers & (kFanuc | kHaas)) != 0;
+    if (refuse_axis_word_beside(sim, command, "G04", fanuc_reading)) return;
+    if (command.has('P') && (command.has('X') || command.has('U'))) {
+        stop_simulation(sim, StopReason::NotFollowed, "G04 with both P and X, two times of one dwell");
+        return;
+    }
     bool by_axis_word = !command.has('P') && (command.has('X') || command.has('U'));
     if (by_axis_word) note_cause(sim, Cause::DwellWithX);
     double seconds = 0.0;
@@ -796,6 +825,12 @@ void run_non_modal(Simulator& sim, Command& command, GCode code) {
                 stop_simulation(sim, StopReason::NotFollowed, text);
                 break;
             }
+            if (refuse_axis_word_beside(sim, command,
+                                        code == GCode::G92_1   ? "G92.1"
+                                        : code == GCode::G92_2 ? "G92.2"
+                                                               : "G92.3",
+                                        false))
+                break;
             set_g92_offsets(sim, code);
             break;
         default:
