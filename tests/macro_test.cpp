@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -312,15 +313,15 @@ TEST(MacroFlow, WhatCannotBeFollowedStopsAtItsLine) {
 
 namespace {
 
-// The bullets of the manual page's section SYSTEM VARIABLES, each as one
-// line of text, its roff requests left out.
-std::vector<std::string> system_variable_bullets() {
+// The bullets of a section of the manual page, each as one line of text,
+// its roff requests left out.
+std::vector<std::string> manual_bullets(const std::string& section) {
     std::ifstream page(std::string(NCABS_MANUAL_DIR) + "/ncabs-check.1.in");
     std::vector<std::string> bullets;
     bool in_section = false;
     for (std::string line; std::getline(page, line);) {
         if (line.rfind(".SH ", 0) == 0) {
-            in_section = line == ".SH SYSTEM VARIABLES";
+            in_section = line == ".SH " + section;
             continue;
         }
         if (!in_section) continue;
@@ -357,7 +358,7 @@ std::vector<std::string> variables_named(const std::string& text) {
 // data) exactly as listed, and the numbers beside the listed ones are
 // refused as system variables the simulation does not follow.
 TEST(MacroSystemVariables, AreReadAsTheManualPageListsThem) {
-    std::vector<std::string> bullets = system_variable_bullets();
+    std::vector<std::string> bullets = manual_bullets("SYSTEM VARIABLES");
     ASSERT_EQ(bullets.size(), 3u) << "the bullets of SYSTEM VARIABLES in the manual page's source";
     std::set<std::string> listed[2];  // Fanuc's, LinuxCNC's
     int walked = 0;
@@ -406,4 +407,51 @@ TEST(MacroSystemVariables, AreReadAsTheManualPageListsThem) {
     }
     MacroRun unknown = simulate("G21 G92 X0 Y0 Z0\n#1 = #<_feed>\nM30\n", Control::LinuxCnc);
     EXPECT_NE(unknown.stopped.find("#<_feed>, a system variable"), std::string::npos) << unknown.stopped;
+}
+
+// The manual page lists the functions of the expression language by
+// control: each followed one is read, each refused one is refused by name,
+// and every function of Fanuc's and LinuxCNC's manuals that the page does
+// not list for a control is refused as text that control cannot read.
+TEST(MacroFunctions, AreReadAsTheManualPageListsThem) {
+    std::vector<std::string> bullets = manual_bullets("FUNCTIONS");
+    ASSERT_EQ(bullets.size(), 3u) << "the bullets of FUNCTIONS in the manual page's source";
+    const Control controls[] = {Control::Fanuc, Control::Haas, Control::LinuxCnc};
+    const char* const names[] = {"Fanuc", "Haas", "LinuxCNC"};
+    std::map<std::string, std::set<int>> followed, refused;
+    for (const std::string& bullet : bullets) {
+        std::size_t dash = bullet.find("\\(em");
+        ASSERT_NE(dash, std::string::npos) << bullet;
+        std::size_t open = bullet.rfind('(');
+        std::string who = bullet.substr(open);
+        bool follows =
+            bullet.find("followed", dash) != std::string::npos && bullet.find("refused", dash) == std::string::npos;
+        const std::regex word(R"([A-Z]{2,})");
+        std::string functions = bullet.substr(0, dash);
+        for (std::sregex_iterator it(functions.begin(), functions.end(), word), end; it != end; ++it)
+            for (int c = 0; c < 3; ++c)
+                if (who.find(names[c]) != std::string::npos) (follows ? followed : refused)[it->str()].insert(c);
+    }
+    EXPECT_GE(followed.size(), 14u) << "the functions the bullets name";
+    // Every function of the controls' manuals.
+    for (const char* name : {"SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "SQRT", "ABS", "ROUND", "FIX", "FUP", "LN",
+                             "EXP", "EXISTS", "BIN", "BCD", "POW", "ADP"}) {
+        std::string f = name;
+        std::string call = f == "ATAN" ? "ATAN[1]/[2]" : f + "[0.5]";
+        for (int c = 0; c < 3; ++c) {
+            // A named parameter is LinuxCNC's alone.
+            if (f == "EXISTS") call = controls[c] == Control::LinuxCnc ? "EXISTS[#<a>]" : "EXISTS[#1]";
+            MacroRun run = simulate("G21 G92 X0 Y0 Z0\n#1 = " + call + "\nG90 G01 X#1 F100\nM30\n", controls[c]);
+            if (followed[f].count(c) != 0) {
+                EXPECT_EQ(run.stopped, "") << names[c] << ": " << call;
+                EXPECT_EQ(run.ends.size(), 1u) << names[c] << ": " << call;
+            } else if (refused[f].count(c) != 0) {
+                EXPECT_EQ(run.stopped, f + ", a function of Fanuc's that the simulation does not follow")
+                    << names[c] << ": " << call;
+            } else {
+                EXPECT_NE(run.stopped.find("which the control cannot read as an expression"), std::string::npos)
+                    << names[c] << ": " << call << ": " << run.stopped;
+            }
+        }
+    }
 }
