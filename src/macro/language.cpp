@@ -19,7 +19,7 @@ void start(void* context, MachineView view) {
 
 bool read_line(void* context) {
     MacroState& m = state_of(context);
-    StopReason unread = block_under_way(m.view).unread;
+    StopReason unread = m.block->unread;
     if (unread == StopReason::MacroStatement || unread == StopReason::OWord ||
         (unread == StopReason::None && macro_call_block(m))) {
         run_macro_line(m);

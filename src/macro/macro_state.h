@@ -79,6 +79,11 @@ struct SubEntry {
 
 struct MacroState {
     machine::MachineView view;  // the simulation the program runs in
+    // What each line needs of it, taken from the view once a run begins:
+    // the block under way, and whether the control reads G65 (Fanuc, Haas,
+    // or none named).
+    const machine::Block* block = nullptr;
+    bool reads_g65 = false;
     MacroDialect dialect = MacroDialect::Unset;
     int level = 0;  // the macro call level whose locals are in force
     MacroValue local[kMacroLevels][kLocalVariables + 1];

@@ -613,12 +613,16 @@ void g65_call(MacroState& m, const char* call) {
 }  // namespace
 
 bool macro_call_block(const MacroState& m) {
-    Control control = control_of(m.view);
-    if (control_named(m.view) && control != Control::Fanuc && control != Control::Haas) return false;
-    const Block& block = block_under_way(m.view);
+    if (!m.reads_g65) return false;
+    const Block& block = *m.block;
     for (int i = 0; i < block.count; ++i) {
+        const Word& word = block.words[i];
+        if (word.letter != 'G') continue;
+        // Most G words have no point (G01): their digits are the code.
         long code = 0;
-        if (block.words[i].letter == 'G' && whole_number(block.words[i].number, code) && code == 65) return true;
+        bool g65 = !word.number.point ? word.number.digits == 65 && !word.number.negative
+                                      : whole_number(word.number, code) && code == 65;
+        if (g65) return true;
     }
     return false;
 }
@@ -688,10 +692,9 @@ void run_macro_line(MacroState& m) {
 }
 
 void print_parameters(MacroState& m) {
+    if (m.dialect != MacroDialect::LinuxCnc || m.block->unread != StopReason::None) return;
     const ProgramLine& line = line_under_way(m.view);
-    if (m.dialect != MacroDialect::LinuxCnc || block_under_way(m.view).unread != StopReason::None ||
-        std::memchr(line.text, '#', line.length) == nullptr)
-        return;
+    if (std::memchr(line.text, '#', line.length) == nullptr) return;
     MacroReader r;
     r.state = &m;
     r.dialect = MacroDialect::LinuxCnc;

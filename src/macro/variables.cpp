@@ -358,6 +358,9 @@ void leave_macro_level(MacroState& m) {
 
 void start_macros(MacroState& m, MachineView view) {
     m.view = view;
+    m.block = &block_under_way(view);
+    Control control = control_of(view);
+    m.reads_g65 = !control_named(view) || control == Control::Fanuc || control == Control::Haas;
     m.dialect = MacroDialect::Unset;
     m.level = 0;
     m.named_count = 0;
