@@ -1,5 +1,6 @@
 #include "macro/dialect.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -46,24 +47,48 @@ bool holds_g65(const Block& block) {
     return false;
 }
 
+// What a byte is to the search for macros: nothing to it, the start of a
+// comment, a ";" (the rest of the line a comment), a sign of itself (an O
+// word's "o", "#", "@", "^"), or another letter.
+enum ByteKind : unsigned char { kPlainByte, kCommentByte, kRestByte, kSignByte, kLetterByte };
+
+constexpr std::array<ByteKind, 256> byte_kinds() {
+    std::array<ByteKind, 256> kinds{};
+    for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = kLetterByte;
+    for (int c = 'a'; c <= 'z'; ++c) kinds[c] = kLetterByte;
+    for (unsigned char c : {'o', 'O', '#', '@', '^'}) kinds[c] = kSignByte;
+    kinds['('] = kCommentByte;
+    kinds[';'] = kRestByte;
+    return kinds;
+}
+
+constexpr std::array<ByteKind, 256> kByteKinds = byte_kinds();
+
 // Whether the line may hold a sign of either control's macros outside its
 // comments: an "o" or "O" (an O-word), a "#", two letters side by side (a
 // keyword: IF, WHILE, GOTO, DO, END) or G65. Most lines of a program hold
-// none, and are not read as words.
+// none, and are not read as words: the search looks at each byte once, by
+// its kind.
 bool may_hold_macros(const char* text, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == '(') {
-            const char* close = static_cast<const char*>(std::memchr(text + i, ')', length - i));
-            if (close == nullptr) return false;
-            i = static_cast<std::size_t>(close - text);
-            continue;
+        switch (kByteKinds[static_cast<unsigned char>(text[i])]) {
+            case kPlainByte:
+                continue;
+            case kCommentByte: {
+                const char* close = static_cast<const char*>(std::memchr(text + i, ')', length - i));
+                if (close == nullptr) return false;
+                i = static_cast<std::size_t>(close - text);
+                continue;
+            }
+            case kRestByte:
+                return false;
+            case kSignByte:
+                return true;
+            case kLetterByte:
+                break;
         }
-        if (c == ';') return false;
-        if (c == '#' || c == 'o' || c == 'O' || c == '@' || c == '^') return true;
-        if (!is_letter(c)) continue;
-        if (i + 1 < length && is_letter(text[i + 1])) return true;
-        if (upper(c) != 'G') continue;
+        if (i + 1 < length && kByteKinds[static_cast<unsigned char>(text[i + 1])] >= kSignByte) return true;
+        if (upper(text[i]) != 'G') continue;
         std::size_t k = i + 1;
         while (k < length && (is_blank(text[k]) || text[k] == '0')) ++k;
         if (k + 1 < length && text[k] == '6' && text[k + 1] == '5') return true;
