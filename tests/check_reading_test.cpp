@@ -255,7 +255,7 @@ TEST(CheckSimulation, StopsWhereItCannotFollowAndNeverRunsWithoutEnd) {
         {"G53 in G91", start + "G91 G53 Z0\n", "G53 in G91, machine positions under --control haas or grbl", 2},
         {"a cycle outside G17", start + "G18 G81 X1. R2. Z-1.\n",
          "a canned cycle outside G17, which only LinuxCNC's rules follow here", 2},
-        {"a cycle without depth", start + "G81 X1. R2.\n", "a canned cycle without a Z depth", 2},
+        {"a cycle without depth", start + "G81 X1. R2.\n", "a canned cycle without its depth (Z in G17)", 2},
         {"a repeat that is no whole number", start + "G81 X1. R2. Z-1. K0.003\n",
          "a repeat count that is no whole number, which a control rejects", 2},
         {"two X words", start + "G01 X1. X2. F100\n",

@@ -73,6 +73,28 @@ TEST(ExpandParametric, ADifferenceIsNamedAtTheLineOfTheParametricProgram) {
     EXPECT_NE(run.console.find("1 difference in "), std::string::npos) << run.console;
 }
 
+// A G65 call in a "/" block is skipped, call and all, with the switch on:
+// the checker compares under both settings, and the expansion asks which.
+TEST(ExpandParametric, ABlockDeleteMacroCallIsSkippedWithTheSwitchOn) {
+    const std::string program =
+        "O0001\nG21 G90 G17\nG0 X0. Y0. Z10.\n/G65 P1000 A5.\nG0 X1.\nM30\nO1000\nG0 Y#1\nM99\n";
+    std::string always = program;
+    always.replace(always.find("/G65"), 4, "G65");
+    TempDir dir;
+    dir.write("p.nc", program);
+    dir.write("always.nc", always);
+    ToolRun checked = run_check_tool(dir, "p.nc always.nc");
+    EXPECT_EQ(checked.status, 1) << checked.console;
+    EXPECT_NE(checked.console.find("with the block delete switch on"), std::string::npos) << checked.console;
+    ToolRun expanded = run_expand_tool(dir, "p.nc out.nc");
+    EXPECT_EQ(expanded.status, 2) << expanded.console;
+    EXPECT_EQ(expanded.console.rfind("p.nc:4: this block-delete block of a parametric program", 0), 0u)
+        << expanded.console;
+    ToolRun on = run_expand_tool(dir, "--block-delete on p.nc on.nc");
+    ASSERT_EQ(on.status, 0) << on.console;
+    EXPECT_EQ(dir.read("on.nc").find("Y5."), std::string::npos) << dir.read("on.nc");
+}
+
 TEST(ExpandParametric, WhatCannotBeFollowedIsRefusedAtItsLine) {
     struct Row {
         const char* what;

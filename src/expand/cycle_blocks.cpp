@@ -43,7 +43,7 @@ void set_level(Writer& w, const Simulator& a, char letter, Writer::KeptWord& kep
 
 void keep_cycle_words(Writer& w, const Simulator& a) {
     const CycleState& cycle = a.modal.cycle;
-    double per_unit = a.modal.units == Units::Inches ? 10000.0 : 1000.0;
+    double per_unit = increments_per_unit(a);
     if (cycle.have_r) set_level(w, a, 'R', w.out_r, number_value(cycle.r, per_unit), false);
     if (cycle.have_z) set_level(w, a, cycle_axes(a.modal.plane).depth, w.out_z, number_value(cycle.z, per_unit), false);
 }

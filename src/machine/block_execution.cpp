@@ -614,17 +614,18 @@ void run_motion(Simulator& sim, Command& command) {
 
 // --- Non-modal commands ---------------------------------------------------
 
-// An axis word beside a code that moves nothing: rs274 rejects it ("Cannot
-// use axis values without a g code that uses them"), grbl moves by it in
-// the motion mode in force once the code has run (gc_execute_line: axis
-// words take the motion mode). Stops the run, naming the word and the
-// code; returns false where the block holds none.
+// An axis word beside a code that moves nothing: LinuxCNC and grbl move by
+// it in the motion mode in force once the code has run (rs274ngc's
+// enhance_block, which rejects it only where no motion mode is in force;
+// grbl's gc_execute_line, where axis words take the motion mode), and Fanuc
+// and Haas read no such word. Stops the run, naming the word and the code;
+// returns false where the block holds none.
 bool refuse_axis_word_beside(Simulator& sim, const Command& command, const char* code, bool x_is_time) {
     for (char letter : {'X', 'Y', 'Z', 'A', 'B', 'C', 'U', 'V', 'W'}) {
         if (!command.has(letter) || (x_is_time && (letter == 'X' || letter == 'U'))) continue;
         bool fanuc_reading = (sim.readers & (kFanuc | kHaas)) != 0;
         const char* why = fanuc_reading                    ? "no code of this block reads"
-                          : (sim.readers & kLinuxCnc) != 0 ? "LinuxCNC rejects"
+                          : (sim.readers & kLinuxCnc) != 0 ? "LinuxCNC takes for a move after it"
                                                            : "grbl takes for a move after it";
         char text[kStopDetailLength];
         std::snprintf(text, sizeof text, "%c beside %s, which %s", letter, code, why);

@@ -173,6 +173,14 @@ void start_holes(Simulator& sim, const Command& command) {
     }
     cycle.initial_level_set = true;
     cycle.plane = plane;
+    // rs274ngc rejects a bottom above R; the Fanuc-type manuals say nothing
+    // of it, and the hole is made as its levels give.
+    for (int set = 0; set < kDataSets && sim.rules->bottom_below_r; ++set) {
+        if (job.bottom[set] <= job.r_level[set] + 1e-9) continue;
+        job.holes_left = 0;
+        stop_simulation(sim, StopReason::NotFollowed, "a canned cycle whose bottom lies above its R level");
+        return;
+    }
     // Where neither G98 nor G99 was given, LinuxCNC returns as its startup
     // code says: known only where both return to the same level.
     if (sim.rules->return_level_configured && !sim.modal.return_level_given &&

@@ -26,6 +26,7 @@ constexpr ControlRules kRules[kControls] = {
      .subprograms = true,
      .canned_cycles = true,
      .cycles_in_any_plane = false,
+     .bottom_below_r = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = false,
@@ -56,6 +57,7 @@ constexpr ControlRules kRules[kControls] = {
      .subprograms = true,
      .canned_cycles = true,
      .cycles_in_any_plane = false,
+     .bottom_below_r = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = false,
@@ -81,7 +83,8 @@ constexpr ControlRules kRules[kControls] = {
     // without a g code that uses them"); without G98 or G99 the return
     // level is the startup code's (rs274 alone returns to R);
     // G04 P in seconds; in G18 and G19 the cycles drill along Y and X
-    // (interp_cycles.cc, convert_cycle_zx and convert_cycle_yz);
+    // (interp_cycles.cc, convert_cycle_zx and convert_cycle_yz), and a
+    // hole's bottom above its R level is an error ("R less than Z in cycle");
     // "Cannot use g53 incremental"; rs274ngc's radius check: the radii may
     // differ by CENTER_ARC_RADIUS_TOLERANCE (in the program's unit), or by
     // up to 100 times it within 0.1 % of the radius.
@@ -96,6 +99,7 @@ constexpr ControlRules kRules[kControls] = {
      .subprograms = true,
      .canned_cycles = true,
      .cycles_in_any_plane = true,
+     .bottom_below_r = true,
      .arc_turns = true,
      .saves_modes = true,
      .g80_ends_motion = true,
@@ -124,6 +128,7 @@ constexpr ControlRules kRules[kControls] = {
      .subprograms = false,
      .canned_cycles = false,
      .cycles_in_any_plane = false,
+     .bottom_below_r = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = true,

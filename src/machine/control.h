@@ -48,6 +48,7 @@ struct ControlRules {
     bool subprograms;          // M98 and M99
     bool canned_cycles;        // G73 to G89
     bool cycles_in_any_plane;  // in G18 and G19 the cycles drill along Y and X, the axis across the plane
+    bool bottom_below_r;       // a hole's bottom above its R level is an error
     bool arc_turns;            // P on G02 and G03 counts the arc's turns
     bool saves_modes;      // M70 saves the modes, M71 forgets them, M72 restores them, M73 restores them at the return
     bool g80_ends_motion;  // after G80 no motion is in force: axis words need a motion code

@@ -49,7 +49,7 @@ constexpr StopRow kStops[] = {
     {StopReason::UnfollowedAxis, false, "a U, V or W axis, which the simulation does not follow"},
     {StopReason::MachineMoveIncremental, false, "G53 in G91"},
     {StopReason::CycleOutsideXY, false, "a canned cycle outside G17, which only LinuxCNC's rules follow here"},
-    {StopReason::CycleWithoutDepth, false, "a canned cycle without a Z depth"},
+    {StopReason::CycleWithoutDepth, false, "a canned cycle without its depth (Z in G17)"},
     {StopReason::PeckMissing, false,
      "a peck drilling cycle (G73, G83) without a peck Q above 0, which a control rejects"},
     {StopReason::RepeatNotWhole, false, "a repeat count that is no whole number, which a control rejects"},

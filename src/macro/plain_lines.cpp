@@ -595,13 +595,15 @@ bool replace_line(MacroState& m, const PlainLine& out) {
 
 // The G65 of the plain block under way: its call is made once the block is
 // given out, named as written (call), and the block keeps only the line's
-// comments.
-void g65_call(MacroState& m, const char* call) {
+// comments, and its "/" where it has one (deleted): the block delete switch
+// still skips it, call and all.
+void g65_call(MacroState& m, const char* call, bool deleted) {
     if (!macro_call(m)) return;
     set_call_text(m.view, call);
     const ProgramLine& line = line_under_way(m.view);
     const char* end = line.text + line.length;
     PlainLine comments{m.plain};
+    if (deleted) put(comments, "/", 1);
     for (const char* p = line.text; p < end; ++p) {
         if (*p != '(' && *p != ';') continue;
         if (comments.length > 0) put(comments, " ", 1);
@@ -647,7 +649,8 @@ void run_macro_line(MacroState& m) {
     m.computed_count = 0;
     // A leading "/" stays with the block; a statement's N label does not.
     skip_macro_blanks(r);
-    if (r.p < r.end && *r.p == '/') {
+    bool deleted = r.p < r.end && *r.p == '/';
+    if (deleted) {
         put(out, "/", 1);
         ++r.p;
     }
@@ -688,7 +691,7 @@ void run_macro_line(MacroState& m) {
     call_words(words, end, call, sizeof call);
     r.p = words;
     if (!plain_words(m, r, out) || !replace_line(m, out)) return;
-    if (macro_call_block(m) && dialect_reads(m, true, false)) g65_call(m, call);
+    if (macro_call_block(m) && dialect_reads(m, true, false)) g65_call(m, call, deleted);
 }
 
 void print_parameters(MacroState& m) {
