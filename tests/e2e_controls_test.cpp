@@ -128,6 +128,10 @@ TEST(Controls, TheSameTextReadsOtherwiseUnderAnotherControl) {
          start + "G91 G98 G81 X2 Y1 R-3 Z-4 L2 F80\nG90 X1\nG80\nM30\n", "linuxcnc", 0, "", "G90 X1. R-3. Z-4."},
         {"a bottom above R", start + "G90 G99 G81 X1. R1. Z2. F80\nM30\n", "linuxcnc", 2,
          "p.nc:2: not followed: a canned cycle whose bottom lies above its R level", ""},
+        {"LinuxCNC asks each new dwelling cycle for its P", start + "G98 G82 X1. R2. Z-3. F80\nM30\n", "linuxcnc", 2,
+         "p.nc:2: not followed: G82 without its dwell P, which LinuxCNC rejects", ""},
+        {"Fanuc dwells for none", start + "G98 G82 X1. R2. Z-3. F80\nM30\n", "fanuc", 0, "",
+         "G98 G82 X1. R2. Z-3. F80"},
         {"a cycle does not go on in another plane", start + "G0 Y20.\nG18 G99 G81 X5. Z0 R15. Y7. F80\nG17 X10.\nM30\n",
          "linuxcnc", 2, "p.nc:4: not followed: a canned cycle that goes on in another plane", ""},
     };

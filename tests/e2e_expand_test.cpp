@@ -107,6 +107,12 @@ TEST(ExpandRules, PositionsAreWrittenAbsoluteWithTheDecimalsTheyNeed) {
                   "Z5555555555555.555\nG90 (ABSOLUTE AGAIN)\nG90 G00 Z10.\nM30\n"},
         {"an arc by R keeps its R", kStart + "G91 G03 X10. Y10. R10. F100\nM30\n", "",
          kStart + "G90 G03 X10. Y10. R10. F100\nM30\n"},
+        // Found by fuzz_expand: the kept depth was read in Fanuc's
+        // increments, Z-5.050, and the proof called the expansion a fault.
+        {"a cycle's kept depth without a point is whole millimetres to LinuxCNC",
+         "G91 G98 G81 Z-55. F100\nG81 Z-5050\nX0. G28 Z-5. F520\nX0.\nM30\n", "--control linuxcnc --start 0,0,50.",
+         "(START X0. Y0. Z50. FROM --start)\nG90 G98 G81 Z-5. F100\nG81 Z-5000.\nX0. G28 Z45. F520\n"
+         "G91 (INCREMENTAL: X DEPENDS ON THE REFERENCE POINT AFTER G28 AT LINE 3)\nX0. Z-5050.\nM30\n"},
     };
     for (const ExpandCase& c : cases) check_expansion(c);
 }

@@ -362,6 +362,7 @@ void set_modes(Simulator& sim, const Command& command) {
         modal.cycle.initial_level_set = false;
     } else if (cycle != GCode::None) {
         if (modal.cycle.code == GCode::None) modal.cycle.initial_level_set = false;
+        if (modal.cycle.code != cycle) modal.cycle.dwell_given = false;
         modal.cycle.code = cycle;
     }
     GCode motion = command.in(ModalGroup::Motion);

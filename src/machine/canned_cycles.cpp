@@ -62,7 +62,24 @@ bool keep_cycle_words(Simulator& sim, const Command& command, char depth_letter)
             return false;
         }
     }
-    if (command.has('P')) cycle.dwell = seconds_of(sim, command.of('P'), true);
+    if (command.has('P')) {
+        cycle.dwell = seconds_of(sim, command.of('P'), true);
+        cycle.dwell_given = true;
+    }
+    // LinuxCNC asks the dwell of each new dwelling cycle (interp_cycles.cc,
+    // "Dwell time P word missing with G82").
+    bool dwelling =
+        cycle.code == GCode::G82 || cycle.code == GCode::G86 || cycle.code == GCode::G88 || cycle.code == GCode::G89;
+    if (dwelling && !cycle.dwell_given && sim.rules->dwell_cycle_needs_p) {
+        const char* name = cycle.code == GCode::G82   ? "G82"
+                           : cycle.code == GCode::G86 ? "G86"
+                           : cycle.code == GCode::G88 ? "G88"
+                                                      : "G89";
+        char text[kStopDetailLength];
+        std::snprintf(text, sizeof text, "%s without its dwell P, which LinuxCNC rejects", name);
+        stop_simulation(sim, StopReason::NotFollowed, text);
+        return false;
+    }
     if (!cycle.have_z) {
         stop_simulation(sim, StopReason::CycleWithoutDepth);
         return false;

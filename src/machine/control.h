@@ -49,6 +49,7 @@ struct ControlRules {
     bool canned_cycles;        // G73 to G89
     bool cycles_in_any_plane;  // in G18 and G19 the cycles drill along Y and X, the axis across the plane
     bool bottom_below_r;       // a hole's bottom above its R level is an error
+    bool dwell_cycle_needs_p;  // G82, G86, G88 and G89 need a P in the first block of each
     bool arc_turns;            // P on G02 and G03 counts the arc's turns
     bool saves_modes;      // M70 saves the modes, M71 forgets them, M72 restores them, M73 restores them at the return
     bool g80_ends_motion;  // after G80 no motion is in force: axis words need a motion code
