@@ -110,9 +110,9 @@ TEST(ExpandRules, PositionsAreWrittenAbsoluteWithTheDecimalsTheyNeed) {
         // Found by fuzz_expand: the kept depth was read in Fanuc's
         // increments, Z-5.050, and the proof called the expansion a fault.
         {"a cycle's kept depth without a point is whole millimetres to LinuxCNC",
-         "G91 G98 G81 Z-55. F100\nG81 Z-5050\nX0. G28 Z-5. F520\nX0.\nM30\n", "--control linuxcnc --start 0,0,50.",
-         "(START X0. Y0. Z50. FROM --start)\nG90 G98 G81 Z-5. F100\nG81 Z-5000.\nX0. G28 Z45. F520\n"
-         "G91 (INCREMENTAL: X DEPENDS ON THE REFERENCE POINT AFTER G28 AT LINE 3)\nX0. Z-5050.\nM30\n"},
+         "G91 G98 G81 R-2. Z-55. F100\nG81 Z-5050\nX0. G28 Z-5. F520\nX0.\nM30\n", "--control linuxcnc --start 0,0,50.",
+         "(START X0. Y0. Z50. FROM --start)\nG90 G98 G81 R48. Z-7. F100\nG81 Z-5002.\nX0. G28 Z45. F520\n"
+         "G91 (INCREMENTAL: X DEPENDS ON THE REFERENCE POINT AFTER G28 AT LINE 3)\nX0. R-2. Z-5050.\nM30\n"},
     };
     for (const ExpandCase& c : cases) check_expansion(c);
 }

@@ -362,7 +362,12 @@ void set_modes(Simulator& sim, const Command& command) {
         modal.cycle.initial_level_set = false;
     } else if (cycle != GCode::None) {
         if (modal.cycle.code == GCode::None) modal.cycle.initial_level_set = false;
-        if (modal.cycle.code != cycle) modal.cycle.dwell_given = false;
+        if (modal.cycle.code != cycle) {
+            modal.cycle.r_given = false;
+            modal.cycle.depth_given = false;
+            modal.cycle.peck_given = false;
+            modal.cycle.dwell_given = false;
+        }
         modal.cycle.code = cycle;
     }
     GCode motion = command.in(ModalGroup::Motion);

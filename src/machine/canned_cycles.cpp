@@ -30,11 +30,14 @@ bool keep_cycle_words(Simulator& sim, const Command& command, char depth_letter)
     if (command.has('R')) {
         cycle.r = command.of('R');
         cycle.have_r = true;
+        cycle.r_given = true;
     }
     if (command.has(depth_letter)) {
         cycle.z = command.of(depth_letter);
         cycle.have_z = true;
+        cycle.depth_given = true;
     }
+    if (command.has('Q') || command.has('I')) cycle.peck_given = true;
     if (command.has('Q')) {
         cycle.peck = dimension(sim, command, 'Q');
         cycle.peck_reduce = 0.0;
@@ -66,19 +69,26 @@ bool keep_cycle_words(Simulator& sim, const Command& command, char depth_letter)
         cycle.dwell = seconds_of(sim, command.of('P'), true);
         cycle.dwell_given = true;
     }
-    // LinuxCNC asks the dwell of each new dwelling cycle (interp_cycles.cc,
-    // "Dwell time P word missing with G82").
-    bool dwelling =
-        cycle.code == GCode::G82 || cycle.code == GCode::G86 || cycle.code == GCode::G88 || cycle.code == GCode::G89;
-    if (dwelling && !cycle.dwell_given && sim.rules->dwell_cycle_needs_p) {
-        const char* name = cycle.code == GCode::G82   ? "G82"
-                           : cycle.code == GCode::G86 ? "G86"
-                           : cycle.code == GCode::G88 ? "G88"
-                                                      : "G89";
-        char text[kStopDetailLength];
-        std::snprintf(text, sizeof text, "%s without its dwell P, which LinuxCNC rejects", name);
-        stop_simulation(sim, StopReason::NotFollowed, text);
-        return false;
+    // LinuxCNC keeps no word of an earlier cycle code (interp_cycles.cc,
+    // convert_cycle and convert_cycle_xy).
+    if (sim.rules->new_cycle_needs_words) {
+        bool dwelling = cycle.code == GCode::G82 || cycle.code == GCode::G86 || cycle.code == GCode::G88 ||
+                        cycle.code == GCode::G89;
+        char depth[8] = "depth ";
+        depth[6] = depth_letter;
+        const char* missing = !cycle.r_given                           ? "R"
+                              : !cycle.depth_given                     ? depth
+                              : pecks(cycle.code) && !cycle.peck_given ? "peck Q"
+                              : dwelling && !cycle.dwell_given         ? "dwell P"
+                                                                       : nullptr;
+        if (missing != nullptr) {
+            char code[kGCodeTextLength];
+            g_code_text(cycle.code, code);
+            char text[kStopDetailLength];
+            std::snprintf(text, sizeof text, "%.8s without its %s, which LinuxCNC rejects", code, missing);
+            stop_simulation(sim, StopReason::NotFollowed, text);
+            return false;
+        }
     }
     if (!cycle.have_z) {
         stop_simulation(sim, StopReason::CycleWithoutDepth);

@@ -27,7 +27,7 @@ constexpr ControlRules kRules[kControls] = {
      .canned_cycles = true,
      .cycles_in_any_plane = false,
      .bottom_below_r = false,
-     .dwell_cycle_needs_p = false,
+     .new_cycle_needs_words = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = false,
@@ -59,7 +59,7 @@ constexpr ControlRules kRules[kControls] = {
      .canned_cycles = true,
      .cycles_in_any_plane = false,
      .bottom_below_r = false,
-     .dwell_cycle_needs_p = false,
+     .new_cycle_needs_words = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = false,
@@ -87,8 +87,10 @@ constexpr ControlRules kRules[kControls] = {
     // G04 P in seconds; in G18 and G19 the cycles drill along Y and X
     // (interp_cycles.cc, convert_cycle_zx and convert_cycle_yz), and a
     // hole's bottom above its R level is an error ("R less than Z in cycle"),
-    // and so is G82, G86, G88 or G89 without P where the motion mode was
-    // another ("Dwell time P word missing with G82");
+    // and so is a cycle's first block after another motion mode without its
+    // R, its depth, or the Q or P of its code ("R clearance plane unspecified
+    // in cycle", "Z value unspecified in XY plane canned cycle", "Q word
+    // missing with G83", "Dwell time P word missing with G82");
     // "Cannot use g53 incremental"; rs274ngc's radius check: the radii may
     // differ by CENTER_ARC_RADIUS_TOLERANCE (in the program's unit), or by
     // up to 100 times it within 0.1 % of the radius.
@@ -104,7 +106,7 @@ constexpr ControlRules kRules[kControls] = {
      .canned_cycles = true,
      .cycles_in_any_plane = true,
      .bottom_below_r = true,
-     .dwell_cycle_needs_p = true,
+     .new_cycle_needs_words = true,
      .arc_turns = true,
      .saves_modes = true,
      .g80_ends_motion = true,
@@ -134,7 +136,7 @@ constexpr ControlRules kRules[kControls] = {
      .canned_cycles = false,
      .cycles_in_any_plane = false,
      .bottom_below_r = false,
-     .dwell_cycle_needs_p = false,
+     .new_cycle_needs_words = false,
      .arc_turns = false,
      .saves_modes = false,
      .g80_ends_motion = true,

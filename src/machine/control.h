@@ -49,8 +49,11 @@ struct ControlRules {
     bool canned_cycles;        // G73 to G89
     bool cycles_in_any_plane;  // in G18 and G19 the cycles drill along Y and X, the axis across the plane
     bool bottom_below_r;       // a hole's bottom above its R level is an error
-    bool dwell_cycle_needs_p;  // G82, G86, G88 and G89 need a P in the first block of each
-    bool arc_turns;            // P on G02 and G03 counts the arc's turns
+    // The first block of a cycle code after another motion mode needs its
+    // R and depth, and the Q of G73 and G83 or the P of G82, G86, G88 and
+    // G89: no word is kept from an earlier cycle.
+    bool new_cycle_needs_words;
+    bool arc_turns;        // P on G02 and G03 counts the arc's turns
     bool saves_modes;      // M70 saves the modes, M71 forgets them, M72 restores them, M73 restores them at the return
     bool g80_ends_motion;  // after G80 no motion is in force: axis words need a motion code
     bool offset_adds_in_g91;  // G10 L2 in G91 adds its words to the offset, rather than setting it

@@ -25,8 +25,12 @@ struct CycleState {
     double peck = 0.0;         // Q, in millimetres; 0 before any Q
     double peck_reduce = 0.0;  // Haas's I, J, K pecks: J, and K
     double peck_least = 0.0;
-    double dwell = 0.0;        // P, in seconds
-    bool dwell_given = false;  // a P was given since this cycle code began
+    double dwell = 0.0;  // P, in seconds
+    // The words given since this cycle code began.
+    bool r_given = false;
+    bool depth_given = false;
+    bool peck_given = false;
+    bool dwell_given = false;
     bool initial_level_set = false;
     double initial_level[kDataSets] = {};  // where the cycles began, along the drilling axis
     Plane plane = Plane::XY;               // the plane the initial level was taken in
