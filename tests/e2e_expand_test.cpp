@@ -581,6 +581,11 @@ TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
          kStart + "G90 G01 Z-2. F80\nG81 Z-2.\nG80\nM30\n", "--flat", kStart + "G90 G01 Z-2. F80\nM30\n"},
         {"dwells in seconds with a point", kStart + "G04 X1.5\nG04 P1500\nG04 P0.25\nM30\n", "--flat",
          kStart + "G04 P1.5\nG04 P1.5\nG04 P0.25\nM30\n"},
+        // Found by fuzz_expand: the cycle block's E stayed, and the proof
+        // called it a fault (E, which no code of this block reads).
+        {"a code left out takes its E along, also from a cycle block",
+         kStart + "G187 P2 E0.001 G81 G99 X5. R2. Z-3. F80\nG80\nM30\n", "--flat",
+         kStart + "G00 X5. F80\nG00 Z2.\nG01 Z-3.\nG00 Z2.\nM30\n"},
         // Found by fuzz_expand: P2 is two seconds to LinuxCNC and grbl.
         {"as the control named reads them", kStart + "G04 P2\nG04 P1500\nM30\n", "--flat --control linuxcnc",
          kStart + "G04 P2.\nG04 P1500.\nM30\n"},

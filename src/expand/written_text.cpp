@@ -165,6 +165,7 @@ void base_edits(Writer& w, const Simulator& a) {
     // and E (G64 P0.01, G05.1 Q1, G187 P2 E0.01); a dwell, a cycle, G10 or
     // G30 in the same block keeps the P it reads.
     bool leaves_out_words = false;
+    bool m_reads_e = false;  // LinuxCNC's M66 to M68
     for (int i = 0; i < block.count; ++i) {
         const Word& word = block.words[i];
         long code = 0;
@@ -173,7 +174,11 @@ void base_edits(Writer& w, const Simulator& a) {
         if (word.letter == 'M' && whole_number(word.number, code) && (code == 98 || code == 97 || code == 99))
             call = true;
         if (word.letter == 'G' && options.flat && flat_leaves_out(code_of_word(word))) leaves_out_words = true;
+        if (word.letter == 'M' && whole_number(word.number, code) && code >= 66 && code <= 68) m_reads_e = true;
     }
+    // No dwell, cycle or G10 reads an E: it goes with the code left out
+    // (found by fuzz_expand: G187 P2 E0.001 in a cycle block left its E).
+    bool leaves_out_e = leaves_out_words && !m_reads_e;
     if (a.command.in(ModalGroup::NonModal) == GCode::G04 || holes_block(a, a.command)) leaves_out_words = false;
     long main_line = w.furthest_main_line;
     if (a.block_depth == 0 && a.line.number > w.furthest_main_line) w.furthest_main_line = a.line.number;
@@ -218,8 +223,10 @@ void base_edits(Writer& w, const Simulator& a) {
                 }
                 break;
             case 'Q':
-            case 'E':
                 if (leaves_out_words) edit.fate = WordFate::Drop;
+                break;
+            case 'E':
+                if (leaves_out_e) edit.fate = WordFate::Drop;
                 break;
             default:
                 break;
