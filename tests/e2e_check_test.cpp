@@ -373,6 +373,8 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
         {"three programs", "G92 X0 Y0 Z0\n", "p.nc p.nc p.nc", "ncabs-check: more than two programs given\n", 2},
         {"a bad start", "G92 X0 Y0 Z0\n", "--start 1,2 p.nc p.nc", "ncabs-check: --start takes three numbers", 2},
         {"a tolerance of 0", "G92 X0 Y0 Z0\n", "--tolerance 0 p.nc p.nc", "ncabs-check: --tolerance takes", 2},
+        {"a block delete setting but on or off", "G92 X0 Y0 Z0\n", "--block-delete yes p.nc p.nc",
+         "ncabs-check: --block-delete takes on or off: yes\n", 2},
         {"an unknown option", "G92 X0 Y0 Z0\n", "--fast p.nc p.nc", "ncabs-check: unknown option --fast\n", 2},
         {"the picture over a program", "G92 X0 Y0 Z0\n", "--plot ./p.nc p.nc p.nc",
          "ncabs-check: the picture ./p.nc would overwrite a program\n", 2},
@@ -386,6 +388,31 @@ TEST(Check, WhatIsNotCheckedInFullIsSaidAndExitsTwo) {
         EXPECT_EQ(run.status, r.status) << r.what << "\n" << run.console;
         EXPECT_EQ(run.console.rfind(r.output, 0), 0u) << r.what << "\n" << run.console;
         EXPECT_EQ(dir.read("p.nc"), r.original) << r.what;
+    }
+}
+
+// ncabs-expand --block-delete writes a program for one setting of the
+// switch; checked under that setting only, it is the same toolpath, and
+// under the other it is not.
+TEST(Check, BlockDeleteComparesUnderTheSettingGivenOnly) {
+    TempDir dir;
+    dir.write("p.nc", "G21 G17\nG92 X0 Y0 Z10.\nG91 G01 X10. F100\n/Y5.\nX5.\nM30\n");
+    for (const char* setting : {"on", "off"}) {
+        const std::string made = std::string("p_") + setting + ".nc";
+        ASSERT_EQ(run_expand_tool(dir, std::string("--block-delete ") + setting + " p.nc " + made).status, 0);
+        ToolRun same = run_check_tool(dir, std::string("--block-delete ") + setting + " p.nc " + made);
+        EXPECT_EQ(same.status, 0) << same.console;
+        EXPECT_EQ(last_line(same.console),
+                  std::string("same toolpath: ") + (setting[1] == 'n' ? "2" : "3") +
+                      " moves, 0 holes, largest difference 0.0000 mm, within 0.0006 mm; block delete switch " + setting)
+            << same.console;
+        const char* other = setting[1] == 'n' ? "off" : "on";
+        ToolRun differs = run_check_tool(dir, std::string("--block-delete ") + other + " p.nc " + made);
+        EXPECT_EQ(differs.status, 1) << differs.console;
+        EXPECT_NE(last_line(differs.console).find(std::string("; block delete switch ") + other), std::string::npos)
+            << differs.console;
+        // Without the option both settings are compared, and one differs.
+        EXPECT_EQ(run_check_tool(dir, "p.nc " + made).status, 1);
     }
 }
 

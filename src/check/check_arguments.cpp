@@ -14,7 +14,8 @@ namespace ncabs::check {
 namespace {
 
 const char* const kUsage =
-    "usage: ncabs-check [--start X,Y,Z] [--control NAME] [--plot FILE.svg] [--tolerance T] ORIGINAL CONVERTED\n"
+    "usage: ncabs-check [--start X,Y,Z] [--control NAME] [--block-delete on|off] [--plot FILE.svg] [--tolerance T]\n"
+    "                   ORIGINAL CONVERTED\n"
     "       ncabs-check --help | --version\n";
 
 const char* const kHelp =
@@ -28,6 +29,9 @@ const char* const kHelp =
     "                  ncabs's prompts (50 is 0.05, 50. is 50, as typed to ncabs)\n"
     "  --control NAME  the control the programs are written for: fanuc (the reading\n"
     "                  without it), haas, linuxcnc or grbl\n"
+    "  --block-delete on|off\n"
+    "                  compare with the block delete switch set so only (the setting\n"
+    "                  a program was expanded for); without it, under both\n"
     "  --plot FILE     also draw both toolpaths in an SVG picture\n"
     "  --tolerance T   the largest difference that counts as the same, in millimetres\n"
     "                  whatever the program's unit (default 0.0006)\n"
@@ -114,7 +118,7 @@ int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FIL
             return 0;
         }
         bool takes_value = is_option(arg, "--start") || is_option(arg, "--plot") || is_option(arg, "--tolerance") ||
-                           is_option(arg, "--control");
+                           is_option(arg, "--control") || is_option(arg, "--block-delete");
         if (takes_value) {
             if (i + 1 == argc) {
                 std::fprintf(out, "ncabs-check: %s needs a value\n%s", arg, kUsage);
@@ -130,6 +134,14 @@ int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FIL
                 options.start_text = value;
             }
             if (is_option(arg, "--plot")) options.plot = value;
+            if (is_option(arg, "--block-delete")) {
+                if (!is_option(value, "on") && !is_option(value, "off")) {
+                    std::fprintf(out, "ncabs-check: --block-delete takes on or off: %s\n", value);
+                    return 2;
+                }
+                options.block_delete_given = true;
+                options.block_delete_on = is_option(value, "on");
+            }
             if (is_option(arg, "--control")) {
                 if (!machine::control_of_option(value, options.control)) {
                     std::fprintf(out, "ncabs-check: --control takes fanuc, haas, linuxcnc or grbl: %s\n", value);

@@ -266,6 +266,14 @@ int check_programs(std::FILE* original_file, std::FILE* converted_file, const Ch
 
 namespace {
 
+// The block delete setting the summary names: both when the program was
+// compared under both, the one --block-delete gave, or none.
+const char* setting_named(const CheckOptions& options, bool both_settings) {
+    if (both_settings) return "; block delete switch off and on";
+    if (!options.block_delete_given) return "";
+    return options.block_delete_on ? "; block delete switch on" : "; block delete switch off";
+}
+
 int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const CheckOptions& options, std::FILE* out) {
     auto report = std::make_unique<Report>();
     report->out = out;
@@ -279,11 +287,13 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
     readers.plot = plot.get();
 
     note_start_without_point(out, options);
-    RunOutcome first = compare_once(original_file, converted_file, options, false, readers);
+    // Without --block-delete the operator may run with the switch either
+    // way: a program with "/" blocks is compared again with it on.
+    bool first_setting = options.block_delete_given && options.block_delete_on;
+    if (first_setting) report->setting = ", with the block delete switch on";
+    RunOutcome first = compare_once(original_file, converted_file, options, first_setting, readers);
     bool complete = first.result.complete;
-    // The operator may run with the block delete switch either way: a
-    // program with "/" blocks is compared again with it on.
-    bool both_settings = complete && first.saw_block_delete;
+    bool both_settings = !options.block_delete_given && complete && first.saw_block_delete;
     long differing = first.result.differing;
     if (both_settings) {
         if (!rewind_file(original_file) || !rewind_file(converted_file)) {
@@ -333,7 +343,7 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
         with_thousands(r.motions, of, sizeof of);
         std::fprintf(out, "%s: %s difference%s in %s of %s move%s; first at line %ld%s%s", options.original, findings,
                      report->findings == 1 ? "" : "s", in, of, r.motions == 1 ? "" : "s", report->first_line,
-                     complete ? "" : "; not checked in full", both_settings ? "; block delete switch off and on" : "");
+                     complete ? "" : "; not checked in full", setting_named(options, both_settings));
     } else if (!complete) {
         std::fprintf(out, "%s: not checked in full", options.original);
     } else if (no_motion_to_compare) {
@@ -349,7 +359,7 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
         std::fprintf(out, first.unit == 1.0 ? "%.4f mm" : "%.5f in", r.largest / first.unit);
         std::fprintf(out, ", within ");
         write_tolerance(out, options.tolerance, first.unit);
-        if (both_settings) std::fprintf(out, "; block delete switch off and on");
+        std::fputs(setting_named(options, both_settings), out);
     }
     write_start(out, options, first);
     std::fprintf(out, "\n");

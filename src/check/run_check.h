@@ -18,6 +18,8 @@ struct CheckOptions {
     double tolerance = 0.0006;                           // millimetres, whatever the program's unit
     machine::Control control = machine::Control::Fanuc;  // --control, read for both programs
     bool control_named = false;
+    bool block_delete_given = false;  // --block-delete: compare under that setting only
+    bool block_delete_on = false;
     long long step_limit = 0;  // blocks and holes a run may take; 0: by the programs' sizes
 };
 
