@@ -13,95 +13,14 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { basename, extname, join, resolve } from 'node:path';
-import { after, afterEach, before, describe, test } from 'node:test';
-import { chromium } from 'playwright-core';
+import { readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { describe, test } from 'node:test';
+import {
+  downloaded, examples, largeProgram, native, nativeRun, openPage, origin, root, runTool, useBrowser, web, work,
+} from './harness.mjs';
 
-const root = resolve(import.meta.dirname, '../..');
-const web = resolve(root, process.env.NCABS_WEB || 'build/web');
-const native = resolve(root, process.env.NCABS_NATIVE || 'build/release');
-const examples = join(root, 'examples');
-const work = mkdtempSync(join(tmpdir(), 'ncabs-page-'));
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-let server;
-let origin;
-let browser;
-
-before(async () => {
-  server = createServer((request, response) => {
-    const path = join(web, decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/$/, '/index.html'));
-    if (!path.startsWith(web) || !existsSync(path)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
-    response.end(readFileSync(path));
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: process.env.NCABS_CHROMIUM || '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  rmSync(work, { recursive: true, force: true });
-});
-
-// The contexts a test opened, closed after it even when it fails, so that a
-// page left open does not hold the focus the next test's page needs.
-const openContexts = new Set();
-afterEach(async () => {
-  for (const context of openContexts) await context.close();
-  openContexts.clear();
-});
-
-// A page loaded and ready, with every request it makes from then on.
-async function openPage(viewport = { width: 1366, height: 768 }) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
-  openContexts.add(context);
-  context.on('close', () => openContexts.delete(context));
-  const page = await context.newPage();
-  const requests = [];
-  page.on('request', (request) => requests.push(request.url()));
-  await page.goto(origin);
-  await page.waitForSelector('body[data-ready="yes"]');
-  return { page, context, requests };
-}
-
-async function runTool(page, program, tool, { start = ['', '', ''], second = null, control = '' } = {}) {
-  await page.setInputFiles('#file', program);
-  await page.check(`input[name="tool"][value="${tool}"]`);
-  await page.fill('#start-x', start[0]);
-  await page.fill('#start-y', start[1]);
-  await page.fill('#start-z', start[2]);
-  await page.selectOption('#control', control);
-  if (second) await page.setInputFiles('#second', second);
-  await page.click('#run');
-  await page.waitForFunction(() => document.getElementById('cancel').disabled &&
-    !/^Running/.test(document.getElementById('verdict').textContent));
-}
-
-async function downloaded(page) {
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-  return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
-}
-
-function nativeRun(tool, args, input = '') {
-  try {
-    execFileSync(join(native, tool), args, { cwd: work, input, stdio: ['pipe', 'ignore', 'ignore'] });
-  } catch {
-    // The status is the report's; the bytes are what is compared.
-  }
-}
+useBrowser();
 
 const programs = readdirSync(examples).filter((name) => name.endsWith('.nc'));
 
@@ -158,41 +77,6 @@ describe('every example, by every tool, makes the native tools\' bytes', () => {
   }
 });
 
-test('the check report links each line to the program, and the picture is shown', async () => {
-  const { page, context } = await openPage();
-  await runTool(page, join(examples, 'drill_offsets.nc'), 'check', { start: ['0', '0', '50.'] });
-  assert.match(await page.textContent('#verdict'), /differ/);
-  const link = page.locator('#report a', { hasText: 'drill_offsets.nc:14' }).first();
-  await link.click();
-  assert.equal(await page.textContent('#program-view-title'), 'drill_offsets.nc, line 14');
-  const here = await page.textContent('#program-lines .here');
-  const line14 = readFileSync(join(examples, 'drill_offsets.nc'), 'utf8').split('\n')[13].replace(/\r$/, '');
-  assert.ok(here.includes(line14), here);
-  assert.equal(await page.locator('#picture svg #top-view').count(), 1);
-  // The README's picture of the page in use.
-  if (process.env.NCABS_SCREENSHOT) await page.screenshot({ path: process.env.NCABS_SCREENSHOT, fullPage: true });
-  // The line of the converted program the report names is a link too.
-  await page.locator('#report a', { hasText: 'drill_offsets_abs.nc:9' }).first().click();
-  assert.equal(await page.textContent('#program-view-title'), 'drill_offsets_abs.nc, line 9');
-  assert.match(await page.textContent('#program-lines .here'), /^\s+9  \S/);
-  // The picture zooms and moves.
-  const before = await page.getAttribute('#picture svg', 'viewBox');
-  await page.click('#zoom-in');
-  assert.notEqual(await page.getAttribute('#picture svg', 'viewBox'), before);
-  await page.click('#zoom-reset');
-  assert.equal(await page.getAttribute('#picture svg', 'viewBox'), before);
-  await page.locator('#picture').scrollIntoViewIfNeeded();
-  const box = await page.locator('#picture').boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.move(box.x + box.width / 2 + 80, box.y + box.height / 2 + 40, { steps: 4 });
-  await page.mouse.up();
-  const [x, y] = (await page.getAttribute('#picture svg', 'viewBox')).split(' ').map(Number);
-  const [x0, y0] = before.split(' ').map(Number);
-  assert.ok(x < x0 && y < y0, `dragged right and down, the view moves left and up: ${before} to ${x} ${y}`);
-  await context.close();
-});
-
 test('a converted program dropped as the second file is checked against the first', async () => {
   const { page, context } = await openPage();
   await page.check('input[name="tool"][value="check"]');
@@ -228,22 +112,6 @@ test('a larger program than the page runs is refused with the sentence that says
   assert.ok(await page.isDisabled('#run'));
   await context.close();
 });
-
-// A 20 MB surfacing program in G91.
-function largeProgram() {
-  const path = join(work, 'surface.nc');
-  if (existsSync(path)) return path;
-  const lines = ['%', 'O2000 (SURFACE)', 'G21 G17', 'G92 X0 Y0 Z10.', 'G91 G01 Z-10.5 F800'];
-  let size = 0;
-  for (let i = 0; size < 20 * 1024 * 1024; ++i) {
-    const line = i % 2 === 0 ? `X120.${i % 10}00 Y0.250` : `X-120.${i % 10}00 Y0.250`;
-    lines.push(line);
-    size += line.length + 1;
-  }
-  lines.push('G00 Z20.', 'M30', '%');
-  writeFileSync(path, lines.join('\n') + '\n');
-  return path;
-}
 
 test('a 20 MB program converts while the page stays responsive and its progress moves', async () => {
   const { page, context } = await openPage();
@@ -283,16 +151,18 @@ test('a run can be cancelled, and the page runs again after it', async () => {
 test('no request leaves the page once it has loaded', async () => {
   const { page, context, requests } = await openPage();
   const loaded = requests.length;
-  assert.ok(requests.every((url) => url.startsWith(origin)), requests.join('\n'));
+  // The page's own server, and the scripts it keeps as blobs for its workers.
+  const own = (url) => url.startsWith(origin) || url.startsWith(`blob:${origin}/`);
+  assert.ok(requests.every(own), requests.join('\n'));
   await runTool(page, join(examples, 'drill_offsets.nc'), 'check', { start: ['0', '0', '50.'] });
   await runTool(page, join(examples, 'mill_arcs.nc'), 'expand');
   await downloaded(page);
-  const later = requests.slice(loaded).filter((url) => !url.startsWith('blob:'));
+  const later = requests.slice(loaded).filter((url) => !url.startsWith(`blob:${origin}/`));
   assert.deepEqual(later, [], 'requests after the page loaded');
   // The manual the page links to comes from the same place.
   await page.click('a[href="manual/ncabs.1.html#WEBASSEMBLY"]');
   await page.waitForSelector('#WEBASSEMBLY');
-  assert.ok(requests.every((url) => url.startsWith(origin) || url.startsWith('blob:')), requests.join('\n'));
+  assert.ok(requests.every(own), requests.join('\n'));
   await context.close();
 });
 
