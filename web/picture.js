@@ -37,6 +37,7 @@ export class Picture {
   }
 
   show(parts) {
+    this.holder.dataset.drawn = '';
     const parsed = new DOMParser().parseFromString(parts.base, 'image/svg+xml');
     this.base = document.importNode(parsed.documentElement, true);
     this.base.setAttribute('aria-hidden', 'true');

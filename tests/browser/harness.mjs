@@ -73,8 +73,8 @@ export function useBrowser() {
 }
 
 // A page loaded and ready, with every request it makes from then on.
-export async function openPage(viewport = { width: 1366, height: 768 }) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
+export async function openPage(viewport = { width: 1366, height: 768 }, options = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport, ...options });
   openContexts.add(context);
   context.on('close', () => openContexts.delete(context));
   const page = await context.newPage();

@@ -1,14 +1,14 @@
 // The page (build/web) in Debian's chromium, driven by playwright-core, as a
 // machinist uses it: each example opened through the file input and run by
 // each tool, the program made downloaded and held to the native tools'
-// bytes; the report's links and the picture; a refused program; a 20 MB
-// program that converts while the page stays responsive, its progress
-// moving, and one cancelled; no request leaving the page once loaded.
+// bytes, the picture shown; a program checked against a second file; a
+// refused program; a 20 MB program that converts while the page stays
+// responsive, its progress moving, and one cancelled; no request leaving
+// the page once loaded.
 //
 //   NCABS_WEB=build/web NCABS_NATIVE=build/release npm test
 //
-// NCABS_SCREENSHOT names the picture of the page in use it writes (the
-// README's). NCABS_FIGURES=1 also times a 20 MB conversion in the page and
+// NCABS_FIGURES=1 also times a 20 MB conversion in the page and
 // under Node's WASI, and prints both.
 
 import assert from 'node:assert/strict';
@@ -17,7 +17,8 @@ import { readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'no
 import { basename, join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  downloaded, examples, largeProgram, native, nativeRun, openPage, origin, root, runTool, useBrowser, web, work,
+  downloaded, examples, finishRun, largeProgram, native, nativeRun, openPage, origin, root, runTool, useBrowser, web,
+  work,
 } from './harness.mjs';
 
 useBrowser();
@@ -230,9 +231,10 @@ if (process.env.NCABS_FIGURES) {
       for (let i = 0; i < 5; ++i) {
         await page.setInputFiles('#file', program);
         await page.check(`input[name="tool"][value="${tool}"]`);
+        // The whole run: the tools, the listing and the picture drawn.
         let begun = Date.now();
-        await page.click('#run');
-        await page.waitForFunction(() => document.getElementById('cancel').disabled, null, { timeout: 300000 });
+        await finishRun(page, () => page.click('#run'));
+        await page.waitForFunction(() => document.getElementById('picture').dataset.drawn !== '');
         inPage.push((Date.now() - begun) / 1000);
         assert.match(await page.textContent('#verdict'), /same toolpath/);
         begun = Date.now();

@@ -2,6 +2,9 @@
 // toolpaths, a report's line, a listing's line and a move in the picture
 // each leading to the others, playback, zoom and move; and a 20 MB program
 // listed and drawn while no task holds the page for more than 100 ms.
+//
+// NCABS_SCREENSHOT names the picture of the page in use it writes (the
+// README's).
 
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -43,6 +46,8 @@ test('the program beside its picture: report links, lines and moves linked both 
   assert.deepEqual(await chosenLine(page, 'original-lines'),
     { line: 14, text: original[13], focused: true, sign: '▶' });
   assert.equal(await page.getAttribute('#picture', 'data-lit'), '0:14');
+  // The README's picture of the page in use.
+  if (process.env.NCABS_SCREENSHOT) await page.screenshot({ path: process.env.NCABS_SCREENSHOT, fullPage: true });
   // The converted program's line is a link to its listing.
   await page.locator('#report a', { hasText: 'drill_offsets_abs.nc:9' }).first().click();
   assert.deepEqual(await chosenLine(page, 'other-lines'), { line: 9, text: converted[8], focused: true, sign: '▶' });
@@ -130,4 +135,30 @@ test('a 20 MB program is listed and drawn, and no task holds the page for more t
   const longest = await page.evaluate(() => Math.max(0, ...window.longTasks.map((t) => Number(t.split('@')[0]))));
   console.log(`the longest task on the page's main thread: ${longest} ms (${await page.evaluate(() => window.longTasks.join(' '))})`);
   assert.ok(longest <= 100, `a task of ${longest} ms`);
+});
+
+test('on a phone, two fingers zoom the picture about their middle', async () => {
+  const { page } = await openPage({ width: 390, height: 844 }, { hasTouch: true, isMobile: true });
+  await runTool(page, join(examples, 'drill_offsets.nc'), 'check', { start: ['0', '0', '50.'] });
+  await page.locator('#picture').scrollIntoViewIfNeeded();
+  const box = await page.locator('#picture').boundingBox();
+  const before = (await page.getAttribute('#picture svg', 'viewBox')).split(' ').map(Number);
+  const cdp = await page.context().newCDPSession(page);
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  const touch = (type, apart) => cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: type === 'touchEnd' ? [] : [{ x: x - apart, y, id: 1 }, { x: x + apart, y, id: 2 }],
+  });
+  await touch('touchStart', 20);
+  for (const apart of [40, 60, 80]) await touch('touchMove', apart);
+  await touch('touchEnd', 0);
+  const after = (await page.getAttribute('#picture svg', 'viewBox')).split(' ').map(Number);
+  // Fingers four times as far apart: a quarter of the width in view, about
+  // the same middle.
+  assert.ok(Math.abs(after[2] - before[2] / 4) < before[2] * 0.01, `${before} to ${after}`);
+  const middle = (v) => [v[0] + v[2] / 2, v[1] + v[3] / 2];
+  const [mx, my] = middle(after);
+  const [bx, by] = middle(before);
+  assert.ok(Math.abs(mx - bx) < before[2] * 0.01 && Math.abs(my - by) < before[3] * 0.01, `${before} to ${after}`);
 });
