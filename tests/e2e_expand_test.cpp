@@ -296,6 +296,19 @@ TEST(ExpandRules, BlockDelete) {
         {"a / block that sets the level flat holes return to",
          kStart + "G90 G00 X5.\n/G99\nG81 X10. R2. Z-3. F80\nM30\n", "--flat", "", 2,
          "p.nc:3: this block-delete block makes what follows depend on the block delete switch"},
+        // Found by fuzz_expand: the start from --start is taken at the first
+        // block that moves or dwells, in its unit. With the switch on that
+        // is a later block, after G20: 50 is inches there, and the flat
+        // G98 return level, or an absolute word after a G91 move, can say
+        // only one of the two.
+        {"a / block that takes the start from --start, flat",
+         "%\n/G04 X1.\nG20\nG00 X10. Y10.\nG98 G81 R-18. Z-5. "
+         "F80\nX10.\nG80\nM30\n%\n",
+         "--flat --start 0,0,50.", "", 2,
+         "p.nc:2: this block-delete block takes the start from --start, which with the switch on a later block takes, "
+         "in the unit and work offsets in force there; give --block-delete on or off"},
+        {"the same, an absolute word after it", "G21\n/G04 X1.\nG20\nG91 G00 X1.\nM30\n", "--start 25.4,0,50.", "", 2,
+         "p.nc:2: this block-delete block takes the start from --start"},
         {"--block-delete on leaves them out", moves_in_g91, "--block-delete on",
          kStart + "G90 G01 X5. F100\nX10. Y5.\nM30\n", 0, "1 block that begins with \"/\" is left out"},
         {"--block-delete off writes them without /", moves_in_g91, "--block-delete off",

@@ -67,6 +67,12 @@ bool check_block_delete(Writer& w, const Simulator& a) {
         if (slash) ++w.unslashed_blocks;
         return true;
     }
+    if (slash && a.start_applied && a.start_line == a.line.number) {
+        refuse(w, a, a.line.number,
+               "this block-delete block takes the start from --start, which with the switch on a later block takes, "
+               "in the unit and work offsets in force there; give --block-delete on or off");
+        return false;
+    }
     if (slash) {
         // The first block also decides where a later "%" or O number ends
         // the program: it is never without effect.
