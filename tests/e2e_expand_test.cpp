@@ -544,6 +544,61 @@ TEST(ExpandInterface, UsageHelpAndVersion) {
     }
 }
 
+// "-": a program piped in and out. Standard output gets the program, byte
+// for byte the file's, only once proven; the report then goes to standard
+// error; a refused run writes nothing there.
+TEST(ExpandInterface, APipeInAndOutCarriesTheProvenProgramOnly) {
+    const std::string program = "%\nO10 (PIPED)\n" + kStart + "G91 G01 X5. F100\nG81 R-8. Z-3. F80\nX5.\nG80\nM30\n%\n";
+    TempDir dir;
+    dir.write("p.nc", program);
+    ASSERT_EQ(run_expand_tool(dir, "--flat p.nc file.nc").status, 0);
+    ToolRun piped = run_expand_tool(dir, "--flat - -", {program});
+    EXPECT_EQ(piped.status, 0) << piped.errors;
+    EXPECT_EQ(piped.console, dir.read("file.nc"));
+    EXPECT_EQ(piped.errors.rfind("stdin:5: note: its 1 hole is written as plain moves\n", 0), 0u) << piped.errors;
+    EXPECT_NE(piped.errors.find("stdout: "), std::string::npos) << piped.errors;
+    // Nothing is left in the folder: the program waited in a scratch file.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2);
+
+    // Read from a pipe, written to a file: the report stays on standard
+    // output.
+    ToolRun to_file = run_expand_tool(dir, "--flat - again.nc", {program});
+    EXPECT_EQ(to_file.status, 0);
+    EXPECT_EQ(dir.read("again.nc"), dir.read("file.nc"));
+    EXPECT_NE(report_text(to_file.console).find("again.nc: "), std::string::npos) << to_file.console;
+    EXPECT_EQ(to_file.errors, "");
+
+    struct Refused {
+        const char* what;
+        std::string program;
+        std::string args;
+        std::string said;
+    };
+    const Refused refused[] = {
+        {"a start needed", "G21\nG91 G01 X1. F100\nM30\n", "- -",
+         "stdin:2: X here depends on where the tool stands at the start; give it with --start X,Y,Z\n"},
+        {"a usage error", program, "--start 1,2,3 - -", "ncabs-expand: --start 1,2,3: 1 has no decimal point"},
+    };
+    for (const Refused& r : refused) {
+        ToolRun run = run_expand_tool(dir, r.args, {r.program});
+        EXPECT_EQ(run.status, 2) << r.what;
+        EXPECT_EQ(run.console, "") << r.what << ": nothing on standard output";
+        EXPECT_EQ(run.errors.rfind(r.said, 0), 0u) << r.what << "\n" << run.errors;
+    }
+
+    // ncabs-check reads one of its programs from standard input.
+    ToolRun checked = run_check_tool(dir, "p.nc -", {dir.read("file.nc")});
+    EXPECT_EQ(checked.status, 0) << checked.console;
+    EXPECT_EQ(checked.console.rfind("same toolpath: ", 0), 0u) << checked.console;
+    ToolRun first = run_check_tool(dir, "- file.nc", {program});
+    EXPECT_EQ(first.status, 0) << first.console;
+    ToolRun both = run_check_tool(dir, "- -", {program});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.console.rfind("ncabs-check: standard input (-) can be only one of the two programs\n", 0), 0u);
+}
+
 TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
     const ExpandCase cases[] = {
         {"G73 in G91 under G98 with K: pecks with a retract of 0.254 mm, back to the initial level",

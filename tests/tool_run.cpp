@@ -123,6 +123,21 @@ ToolRun run_expand_tool(const TempDir& dir, const std::string& args) {
     return run;
 }
 
+ToolRun run_check_tool(const TempDir& dir, const std::string& args, const Stdin& input) {
+    ToolRun run = run_binary(NCABS_CHECK_BINARY, dir, args, input, "");
+    run.console = report_text(run.console);
+    run.errors = report_text(run.errors);
+    return run;
+}
+
+// Standard output may hold a program's bytes here: only the report on
+// standard error is read as text.
+ToolRun run_expand_tool(const TempDir& dir, const std::string& args, const Stdin& input) {
+    ToolRun run = run_binary(NCABS_EXPAND_BINARY, dir, args, input, "");
+    run.errors = report_text(run.errors);
+    return run;
+}
+
 }  // namespace ncabs_test
 
 namespace ncabs_test {

@@ -28,7 +28,7 @@ class TempDir {
 struct ToolRun {
     int status = -1;      // exit status, 0..255
     std::string console;  // everything written to standard output
-    std::string errors;   // everything written to standard error (always empty)
+    std::string errors;   // everything written to standard error
 };
 
 // Standard input of a run: bytes fed to it, or closed altogether.
@@ -48,6 +48,11 @@ ToolRun run_check_tool(const TempDir& dir, const std::string& args);
 // Runs ncabs-expand in dir the same way, its report read back as
 // ncabs-check's is.
 ToolRun run_expand_tool(const TempDir& dir, const std::string& args);
+
+// The same with bytes on standard input; the report read back from
+// standard output or standard error, whichever holds it.
+ToolRun run_check_tool(const TempDir& dir, const std::string& args, const Stdin& input);
+ToolRun run_expand_tool(const TempDir& dir, const std::string& args, const Stdin& input);
 
 // Peak resident set of one run in KiB, measured by /usr/bin/time; -1 when
 // that program is missing.

@@ -1,13 +1,10 @@
 // ncabs-check's command line: the two programs and the options.
 
-#include <cfloat>
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <string>
 
 #include "check/run_check.h"
-#include "files/decimal_text.h"
+#include "files/pipes.h"
+#include "machine/tool_options.h"
 
 namespace ncabs::check {
 
@@ -33,6 +30,7 @@ const char* const kHelp =
     "                  compare with the block delete switch set so only (the setting\n"
     "                  a program was expanded for); without it, under both\n"
     "  --plot FILE     also draw both toolpaths in an SVG picture\n"
+    "  -               for ORIGINAL or CONVERTED: the program on standard input\n"
     "  --tolerance T   the largest difference that counts as the same, in millimetres\n"
     "                  whatever the program's unit (default 0.0006)\n"
     "\n"
@@ -44,66 +42,10 @@ bool is_option(const char* arg, const char* name) {
     return std::strcmp(arg, name) == 0;
 }
 
-bool read_start(const char* text, machine::StartPosition& start) {
-    const char* p = text;
-    for (int axis = 0; axis < 3; ++axis) {
-        const char* comma = std::strchr(p, ',');
-        const char* end = comma != nullptr ? comma : p + std::strlen(p);
-        if ((axis < 2) != (comma != nullptr)) return false;
-        start.xyz[axis] = start_value(p, end);
-        p = end + (comma != nullptr ? 1 : 0);
-    }
-    start.given = true;
-    return true;
-}
-
-bool read_tolerance(const char* text, double& tolerance) {
-    const char* end = text + std::strlen(text);
-    auto result = read_double(text, end, tolerance);
-    return result.ec == std::errc() && result.ptr == end && tolerance > 0.0 && std::isfinite(tolerance);
-}
-
 }  // namespace
 
-double start_value(const char* begin, const char* end) {
-    // The number the text begins with: a sign, digits with at most one
-    // point, and an exponent (e, E, d or D, a sign, digits).
-    std::string number;
-    const char* p = begin;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const char* mantissa = p;
-    bool point = false;
-    while (p < end && ((*p >= '0' && *p <= '9') || (*p == '.' && !point))) {
-        if (*p == '.') point = true;
-        ++p;
-    }
-    bool any_digit = false;
-    for (const char* q = mantissa; q < p; ++q) any_digit = any_digit || *q != '.';
-    double value = 0.0;
-    if (any_digit) {
-        number.assign(mantissa, p);
-        if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
-            const char* q = p + 1;
-            std::string exponent = "e";
-            if (q < end && (*q == '+' || *q == '-')) exponent += *q++;
-            const char* digits = q;
-            while (q < end && *q >= '0' && *q <= '9') ++q;
-            if (q > digits) number += exponent + std::string(digits, q);
-        }
-        auto result = read_double(number.data(), number.data() + number.size(), value);
-        if (result.ec == std::errc::result_out_of_range) {
-            // Beyond the largest double one way, or below the smallest.
-            bool huge = number.find('e') == std::string::npos || number.find("e-") == std::string::npos;
-            value = huge ? DBL_MAX : 0.0;
-        }
-        if (negative) value = -value;
-    }
-    if (std::memchr(begin, '.', static_cast<std::size_t>(end - begin)) == nullptr) value /= 1000.0;
-    return value == 0.0 ? 0.0 : value;
-}
-
 int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FILE* out) {
+    machine::SharedOptions shared;
     const char* names[2] = {nullptr, nullptr};
     int count = 0;
     for (int i = 1; i < argc; ++i) {
@@ -117,42 +59,16 @@ int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FIL
             std::fprintf(out, "ncabs-check %s\n", NCABS_VERSION);
             return 0;
         }
-        bool takes_value = is_option(arg, "--start") || is_option(arg, "--plot") || is_option(arg, "--tolerance") ||
-                           is_option(arg, "--control") || is_option(arg, "--block-delete");
-        if (takes_value) {
+        machine::OptionTaken taken = machine::read_shared_option(
+            "ncabs-check", kUsage, machine::StartReading::AsTypedToNcabs, argc, argv, i, shared, out);
+        if (taken == machine::OptionTaken::Refused) return 2;
+        if (taken == machine::OptionTaken::Yes) continue;
+        if (is_option(arg, "--plot")) {
             if (i + 1 == argc) {
                 std::fprintf(out, "ncabs-check: %s needs a value\n%s", arg, kUsage);
                 return 2;
             }
-            const char* value = argv[++i];
-            if (is_option(arg, "--start")) {
-                if (!read_start(value, options.start)) {
-                    std::fprintf(out, "ncabs-check: --start takes three numbers, X,Y,Z, as typed to ncabs: %s\n",
-                                 value);
-                    return 2;
-                }
-                options.start_text = value;
-            }
-            if (is_option(arg, "--plot")) options.plot = value;
-            if (is_option(arg, "--block-delete")) {
-                if (!is_option(value, "on") && !is_option(value, "off")) {
-                    std::fprintf(out, "ncabs-check: --block-delete takes on or off: %s\n", value);
-                    return 2;
-                }
-                options.block_delete_given = true;
-                options.block_delete_on = is_option(value, "on");
-            }
-            if (is_option(arg, "--control")) {
-                if (!machine::control_of_option(value, options.control)) {
-                    std::fprintf(out, "ncabs-check: --control takes fanuc, haas, linuxcnc or grbl: %s\n", value);
-                    return 2;
-                }
-                options.control_named = true;
-            }
-            if (is_option(arg, "--tolerance") && !read_tolerance(value, options.tolerance)) {
-                std::fprintf(out, "ncabs-check: --tolerance takes a number of millimetres above 0: %s\n", value);
-                return 2;
-            }
+            options.plot = argv[++i];
             continue;
         }
         if (arg[0] == '-' && arg[1] == '-' && arg[2] != '\0') {
@@ -169,8 +85,22 @@ int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FIL
         std::fprintf(out, "ncabs-check: give the original and the converted program\n%s", kUsage);
         return 2;
     }
-    options.original = names[0];
-    options.converted = names[1];
+    if (names_standard_stream(names[0]) && names_standard_stream(names[1])) {
+        std::fprintf(out, "ncabs-check: standard input (-) can be only one of the two programs\n%s", kUsage);
+        return 2;
+    }
+    // "-" is standard input, named so in the report.
+    options.original_from_stdin = names_standard_stream(names[0]);
+    options.converted_from_stdin = names_standard_stream(names[1]);
+    options.original = options.original_from_stdin ? kStandardInputName : names[0];
+    options.converted = options.converted_from_stdin ? kStandardInputName : names[1];
+    options.start = shared.start;
+    options.start_text = shared.start_text;
+    options.control = shared.control;
+    options.control_named = shared.control_named;
+    options.tolerance = shared.tolerance;
+    options.block_delete_given = shared.block_delete_given;
+    options.block_delete_on = shared.block_delete_on;
     return -1;
 }
 

@@ -1,9 +1,11 @@
 // ncabs-check: proves that a program converted by ncabs moves a machine as
 // the original does, or names every line where it does not.
 //
-//   ncabs-check [--start X,Y,Z] [--plot FILE.svg] [--tolerance T] ORIGINAL CONVERTED
+//   ncabs-check [--start X,Y,Z] [--control NAME] [--block-delete on|off] [--plot FILE.svg]
+//               [--tolerance T] ORIGINAL CONVERTED
 //
-// Everything goes to standard output; the exit status is 0 for the same
+// "-" reads one of the programs from standard input. Everything goes to
+// standard output; the exit status is 0 for the same
 // toolpath, 1 for differences, 2 when the programs were not checked in full.
 
 #include <cstdio>

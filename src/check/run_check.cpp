@@ -6,6 +6,7 @@
 #include "check/report.h"
 #include "check/svg_plot.h"
 #include "files/file_names.h"
+#include "files/pipes.h"
 #include "machine/compare.h"
 #include "macro/dialect.h"
 #include "macro/language.h"
@@ -223,12 +224,14 @@ int run_check(const CheckOptions& options, std::FILE* out) {
         std::fprintf(out, "ncabs-check: the picture %s would overwrite a program\n", options.plot);
         return 2;
     }
-    std::FILE* original_file = open_file_to_read(options.original);
+    std::FILE* original_file =
+        options.original_from_stdin ? standard_input_copy() : open_file_to_read(options.original);
     if (original_file == nullptr) {
         std::fprintf(out, "ncabs-check: cannot open %s\n", options.original);
         return 2;
     }
-    std::FILE* converted_file = open_file_to_read(options.converted);
+    std::FILE* converted_file =
+        options.converted_from_stdin ? standard_input_copy() : open_file_to_read(options.converted);
     if (converted_file == nullptr) {
         std::fclose(original_file);
         std::fprintf(out, "ncabs-check: cannot open %s\n", options.converted);

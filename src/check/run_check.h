@@ -9,9 +9,14 @@
 
 namespace ncabs::check {
 
+// The name the report gives a program read from standard input ("-").
+inline constexpr const char* kStandardInputName = "stdin";
+
 struct CheckOptions {
     const char* original = nullptr;
     const char* converted = nullptr;
+    bool original_from_stdin = false;  // "-": standard input
+    bool converted_from_stdin = false;
     const char* plot = nullptr;  // the SVG file to write, or none
     machine::StartPosition start;
     const char* start_text = nullptr;                    // --start as given
@@ -27,11 +32,6 @@ struct CheckOptions {
 // exit status after --help, --version (0) or a usage error (2), whose
 // message it has written to out.
 int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FILE* out);
-
-// The value of one number of --start, read as ncabs reads a typed start
-// coordinate: the number the text begins with (sign, digits, point,
-// exponent), divided by 1000 when the text holds no point.
-double start_value(const char* begin, const char* end);
 
 // Checks the converted program against the original and returns the exit
 // status: 0 the same toolpath, 1 differences, 2 not checked in full.

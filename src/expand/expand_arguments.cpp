@@ -1,9 +1,9 @@
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "expand/expand_options.h"
-#include "files/decimal_text.h"
+#include "files/pipes.h"
+#include "machine/tool_options.h"
 
 namespace ncabs::expand {
 
@@ -31,6 +31,9 @@ const char* const kHelp =
     "  --max-blocks N        the most blocks OUTPUT may hold (default 50000000)\n"
     "  --flat                write canned cycles as the moves they make, dwells as G04 P\n"
     "                        in seconds, for controls without canned cycles\n"
+    "  -                     for ORIGINAL: the program on standard input; for OUTPUT:\n"
+    "                        standard output, which gets the program once proven, the\n"
+    "                        report then going to standard error\n"
     "\n"
     "Exit status: 0 OUTPUT written and proven, 1 the proof found a difference (a fault\n"
     "of ncabs-expand), 2 ORIGINAL holds what is not followed, a start is needed, or\n"
@@ -40,47 +43,16 @@ bool is_option(const char* arg, const char* name) {
     return std::strcmp(arg, name) == 0;
 }
 
-bool read_number(const char* begin, const char* end, double& value) {
-    auto result = read_double(begin, end, value);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
-}
-
 bool read_count(const char* text, long long& value) {
     const char* end = text + std::strlen(text);
     auto result = std::from_chars(text, end, value);
     return result.ec == std::errc() && result.ptr == end && value > 0;
 }
 
-// --start X,Y,Z: three numbers, each with a point unless it is 0. Writes
-// the message and returns false for anything else.
-bool read_start(const char* text, machine::StartPosition& start, std::FILE* out) {
-    const char* p = text;
-    for (int axis = 0; axis < 3; ++axis) {
-        const char* comma = std::strchr(p, ',');
-        const char* end = comma != nullptr ? comma : p + std::strlen(p);
-        if ((axis < 2) != (comma != nullptr) || !read_number(p, end, start.xyz[axis])) {
-            std::fprintf(out, "ncabs-expand: --start takes three numbers, X,Y,Z: %s\n", text);
-            return false;
-        }
-        // At a prompt ncabs reads 50 as 0.05: a start given here must not
-        // hide that trap.
-        if (std::memchr(p, '.', static_cast<std::size_t>(end - p)) == nullptr && start.xyz[axis] != 0.0) {
-            std::fprintf(out,
-                         "ncabs-expand: --start %s: %.*s has no decimal point, which ncabs would read as thousandths; "
-                         "write %.*s. for %.*s mm (or inches)\n",
-                         text, static_cast<int>(end - p), p, static_cast<int>(end - p), p, static_cast<int>(end - p),
-                         p);
-            return false;
-        }
-        p = end + (comma != nullptr ? 1 : 0);
-    }
-    start.given = true;
-    return true;
-}
-
 }  // namespace
 
 int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::FILE* out) {
+    machine::SharedOptions shared;
     const char* names[2] = {nullptr, nullptr};
     int count = 0;
     for (int i = 1; i < argc; ++i) {
@@ -98,31 +70,17 @@ int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::F
             options.flat = true;
             continue;
         }
-        bool takes_value = is_option(arg, "--start") || is_option(arg, "--block-delete") ||
-                           is_option(arg, "--program-number") || is_option(arg, "--tolerance") ||
-                           is_option(arg, "--max-blocks") || is_option(arg, "--control");
+        machine::OptionTaken taken = machine::read_shared_option(
+            "ncabs-expand", kUsage, machine::StartReading::PointRequired, argc, argv, i, shared, out);
+        if (taken == machine::OptionTaken::Refused) return 2;
+        if (taken == machine::OptionTaken::Yes) continue;
+        bool takes_value = is_option(arg, "--program-number") || is_option(arg, "--max-blocks");
         if (takes_value) {
             if (i + 1 == argc) {
                 std::fprintf(out, "ncabs-expand: %s needs a value\n%s", arg, kUsage);
                 return 2;
             }
             const char* value = argv[++i];
-            if (is_option(arg, "--start") && !read_start(value, options.start, out)) return 2;
-            if (is_option(arg, "--block-delete")) {
-                if (!is_option(value, "on") && !is_option(value, "off")) {
-                    std::fprintf(out, "ncabs-expand: --block-delete takes on or off: %s\n", value);
-                    return 2;
-                }
-                options.block_delete_given = true;
-                options.block_delete_on = is_option(value, "on");
-            }
-            if (is_option(arg, "--control")) {
-                if (!machine::control_of_option(value, options.control)) {
-                    std::fprintf(out, "ncabs-expand: --control takes fanuc, haas, linuxcnc or grbl: %s\n", value);
-                    return 2;
-                }
-                options.control_named = true;
-            }
             long long number = 0;
             if (is_option(arg, "--program-number")) {
                 if (!read_count(value, number) || number > 99999999) {
@@ -134,13 +92,6 @@ int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::F
             if (is_option(arg, "--max-blocks")) {
                 if (!read_count(value, options.max_blocks)) {
                     std::fprintf(out, "ncabs-expand: --max-blocks takes a count above 0: %s\n", value);
-                    return 2;
-                }
-            }
-            if (is_option(arg, "--tolerance")) {
-                const char* end = value + std::strlen(value);
-                if (!read_number(value, end, options.tolerance) || !(options.tolerance > 0.0)) {
-                    std::fprintf(out, "ncabs-expand: --tolerance takes a number of millimetres above 0: %s\n", value);
                     return 2;
                 }
             }
@@ -160,8 +111,18 @@ int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::F
         std::fprintf(out, "ncabs-expand: give the original program and the output to write\n%s", kUsage);
         return 2;
     }
-    options.original = names[0];
-    options.output = names[1];
+    // "-" is standard input for the original, standard output for the
+    // program made, named so in the report.
+    options.original_from_stdin = names_standard_stream(names[0]);
+    options.output_to_stdout = names_standard_stream(names[1]);
+    options.original = options.original_from_stdin ? kStandardInputName : names[0];
+    options.output = options.output_to_stdout ? kStandardOutputName : names[1];
+    options.start = shared.start;
+    options.control = shared.control;
+    options.control_named = shared.control_named;
+    options.tolerance = shared.tolerance;
+    options.block_delete_given = shared.block_delete_given;
+    options.block_delete_on = shared.block_delete_on;
     return -1;
 }
 

@@ -9,11 +9,17 @@ namespace ncabs::expand {
 
 inline constexpr long long kDefaultMaxBlocks = 50000000;
 
+// The names the report gives the standard streams ("-").
+inline constexpr const char* kStandardInputName = "stdin";
+inline constexpr const char* kStandardOutputName = "stdout";
+
 struct ExpandOptions {
     const char* original = nullptr;
     const char* output = nullptr;
-    machine::StartPosition start;     // in the program's unit, from --start
-    bool block_delete_given = false;  // --block-delete on or off
+    bool original_from_stdin = false;  // "-": standard input
+    bool output_to_stdout = false;     // "-": standard output, once proven
+    machine::StartPosition start;      // in the program's unit, from --start
+    bool block_delete_given = false;   // --block-delete on or off
     bool block_delete_on = false;
     long program_number = -1;   // --program-number, or -1 to keep the original's
     double tolerance = 0.0006;  // millimetres

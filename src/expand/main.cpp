@@ -2,27 +2,38 @@
 // incremental one does, cycles and calls written out, and proves it before
 // the file appears.
 //
-//   ncabs-expand [--start X,Y,Z] [--block-delete on|off] [--program-number N] [--tolerance T]
-//                [--max-blocks N] [--flat] ORIGINAL OUTPUT
+//   ncabs-expand [--start X,Y,Z] [--control NAME] [--block-delete on|off] [--program-number N]
+//                [--tolerance T] [--max-blocks N] [--flat] ORIGINAL OUTPUT
 //
-// Everything goes to standard output; the exit status is 0 for OUTPUT
-// written and proven, 1 for a difference the proof found, 2 for nothing
-// written.
+// The report goes to standard output, or to standard error where OUTPUT
+// is "-", standard output, which then gets the program once proven. The
+// exit status is 0 for OUTPUT written and proven, 1 for a difference the
+// proof found, 2 for nothing written.
 
 #include <cstdio>
 
 #include "expand/expand_options.h"
 #include "expand/run_expand.h"
 #include "files/file_names.h"
+#include "files/pipes.h"
 
 namespace {
+
+// Whether a "-" stands among the arguments: a message about them then goes
+// to standard error, which a pipe of the program never reads.
+bool names_a_pipe(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (ncabs::names_standard_stream(argv[i])) return true;
+    return false;
+}
 
 int run(int argc, char** argv) {
     ncabs::begin_process();
     ncabs::expand::ExpandOptions options;
-    int status = ncabs::expand::parse_expand_arguments(argc, argv, options, stdout);
-    if (status < 0) status = ncabs::expand::run_expand(options, stdout);
+    int status = ncabs::expand::parse_expand_arguments(argc, argv, options, names_a_pipe(argc, argv) ? stderr : stdout);
+    if (status < 0) status = ncabs::expand::run_expand(options, options.output_to_stdout ? stderr : stdout);
     std::fflush(stdout);
+    std::fflush(stderr);
     return status;
 }
 

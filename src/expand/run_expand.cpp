@@ -10,6 +10,7 @@
 #include "expand/block_writer.h"
 #include "expand/expand_report.h"
 #include "files/file_names.h"
+#include "files/pipes.h"
 #include "files/proven_output.h"
 #include "machine/compare.h"
 #include "macro/dialect.h"
@@ -504,13 +505,14 @@ int expand_settled(const ExpandOptions& options, ExpandFiles& files, std::FILE* 
 }  // namespace
 
 int run_expand(const ExpandOptions& given, std::FILE* out) {
-    OutputRefusal refusal = check_output_target(given.output, given.original);
+    OutputRefusal refusal =
+        given.output_to_stdout ? OutputRefusal::None : check_output_target(given.output, given.original);
     if (refusal != OutputRefusal::None) {
         std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", given.output, refusal_text(refusal));
         return 2;
     }
     ExpandFiles files;
-    files.original = open_file_to_read(given.original);
+    files.original = given.original_from_stdin ? standard_input_copy() : open_file_to_read(given.original);
     if (files.original == nullptr) {
         std::fprintf(out, "ncabs-expand: cannot open %s\n", given.original);
         return 2;
@@ -539,13 +541,39 @@ int run_expand(const ExpandOptions& given, std::FILE* out) {
 
 namespace {
 
+// The expansion written to standard output: to a scratch file first, and
+// copied out only once proven, so that a refused or failed run writes
+// nothing there.
+int expand_to_standard_output(const ExpandOptions& options, ExpandFiles& files, std::FILE* out) {
+    files.output = open_scratch_file("");
+    int status = 2;
+    ExpandSummary summary;
+    if (files.output == nullptr) {
+        std::fprintf(out, "ncabs-expand: no scratch file can be made for standard output; nothing written\n");
+    } else {
+        status = expand_streams(options, files, summary, out);
+        if (status == 0 && !copy_to_standard_output(files.output)) {
+            std::fprintf(out, "ncabs-expand: standard output could not take the whole program\n");
+            status = 2;
+        }
+        std::fclose(files.output);
+    }
+    if (files.original_again != nullptr) std::fclose(files.original_again);
+    if (status == 0) write_summary(options, summary, out);
+    return status;
+}
+
 // The expansion once the control the program is read for is settled.
 int expand_settled(const ExpandOptions& options, ExpandFiles& files, std::FILE* out) {
-    if (!options.start.given) files.original_again = open_file_to_read(options.original);
+    if (!options.start.given) {
+        files.original_again =
+            options.original_from_stdin ? standard_input_copy() : open_file_to_read(options.original);
+    }
     if (!options.start.given && files.original_again == nullptr) {
         std::fprintf(out, "ncabs-expand: cannot open %s\n", options.original);
         return 2;
     }
+    if (options.output_to_stdout) return expand_to_standard_output(options, files, out);
     PendingOutput pending;
     OutputRefusal refusal = create_pending_output(options.output, options.original, pending);
     int status = 2;
