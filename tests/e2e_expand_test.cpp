@@ -599,6 +599,52 @@ TEST(ExpandInterface, APipeInAndOutCarriesTheProvenProgramOnly) {
     EXPECT_EQ(both.console.rfind("ncabs-check: standard input (-) can be only one of the two programs\n", 0), 0u);
 }
 
+// A run of more than a second shows one line of progress on a terminal,
+// on standard error, updated in place and cleared before the report; in a
+// pipe or a file, none. script(1) gives the run a pseudo-terminal.
+TEST(ExpandInterface, ProgressShowsOnATerminalOnly) {
+    if (kToolsOnWindows || kToolsOnWasm) GTEST_SKIP() << "script(1) gives a terminal to Linux programs only";
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) here";
+    TempDir dir;
+    // About two seconds of expansion, and of a check of the program against
+    // itself.
+    dir.write("long.nc", "G21\nG92 X0 Y0 Z0\nM98 P1 L1600000\nM30\nO1\nG91 G01 X1. F100\nM99\n");
+    dir.write("longer.nc", "G21\nG92 X0 Y0 Z0\nM98 P1 L4000000\nM30\nO1\nG91 G01 X1. F100\nM99\n");
+    struct Row {
+        const char* binary;
+        std::string args;
+        std::string line;  // the progress line's beginning, then its count's name
+        const char* counted;
+        std::string report;  // the report's last line's beginning
+    };
+    const Row rows[] = {
+        {NCABS_EXPAND_BINARY, "long.nc out.nc", "\rlong.nc: 100% of 61 bytes read, ", " blocks written, ",
+         "out.nc: 3,200,004 blocks"},
+        {NCABS_CHECK_BINARY, "longer.nc longer.nc", "\rlonger.nc: 100% of 61 bytes read, ", " motions compared, ",
+         "same toolpath: 4,000,000 moves"},
+    };
+    for (const Row& r : rows) {
+        ToolRun on_terminal =
+            run_program("script", dir, "-qfec " + shell_quote(shell_quote(r.binary) + " " + r.args) + " /dev/null");
+        const std::string& seen = on_terminal.console;
+        std::size_t first = seen.find(r.line);
+        ASSERT_NE(first, std::string::npos) << seen.substr(0, 400);
+        EXPECT_NE(seen.find(r.counted, first), std::string::npos) << seen.substr(0, 400);
+        // The last line shown is covered with spaces before the report.
+        std::size_t last = seen.rfind(r.line);
+        std::size_t cleared = seen.find('\r', last + 1);
+        ASSERT_NE(cleared, std::string::npos);
+        std::size_t back = seen.find_first_not_of(' ', cleared + 1);
+        EXPECT_GT(back, cleared + 20) << seen.substr(last);
+        EXPECT_EQ(seen[back], '\r') << seen.substr(last);
+        EXPECT_NE(seen.find(r.report, back), std::string::npos) << seen.substr(last);
+        // Into a file, none.
+        ToolRun into_file = run_program(r.binary, dir, r.args);
+        EXPECT_EQ(into_file.errors, "") << r.args;
+        EXPECT_EQ(into_file.console.find('\r'), std::string::npos) << r.args;
+    }
+}
+
 TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
     const ExpandCase cases[] = {
         {"G73 in G91 under G98 with K: pecks with a retract of 0.254 mm, back to the initial level",

@@ -123,6 +123,10 @@ ToolRun run_expand_tool(const TempDir& dir, const std::string& args) {
     return run;
 }
 
+ToolRun run_program(const char* binary, const TempDir& dir, const std::string& args) {
+    return run_binary(binary, dir, args, {}, "");
+}
+
 ToolRun run_check_tool(const TempDir& dir, const std::string& args, const Stdin& input) {
     ToolRun run = run_binary(NCABS_CHECK_BINARY, dir, args, input, "");
     run.console = report_text(run.console);

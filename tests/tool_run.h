@@ -49,6 +49,10 @@ ToolRun run_check_tool(const TempDir& dir, const std::string& args);
 // ncabs-check's is.
 ToolRun run_expand_tool(const TempDir& dir, const std::string& args);
 
+// Runs any program in dir with the shell-quoted arguments args, its
+// standard input empty.
+ToolRun run_program(const char* binary, const TempDir& dir, const std::string& args);
+
 // The same with bytes on standard input; the report read back from
 // standard output or standard error, whichever holds it.
 ToolRun run_check_tool(const TempDir& dir, const std::string& args, const Stdin& input);

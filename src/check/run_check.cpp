@@ -7,6 +7,7 @@
 #include "check/svg_plot.h"
 #include "files/file_names.h"
 #include "files/pipes.h"
+#include "files/progress.h"
 #include "machine/compare.h"
 #include "macro/dialect.h"
 #include "macro/language.h"
@@ -34,6 +35,8 @@ struct RunOutcome {
 struct Readers {
     Report* report = nullptr;
     Plot* plot = nullptr;  // null when no picture is drawn
+    Progress* progress = nullptr;
+    long long compared = 0;  // motions of the original
     bool draw_motions = true;
     bool unit_known = false;
     double unit = 1.0;
@@ -45,11 +48,13 @@ void read_motion(void* context, int program, const Motion& motion) {
         readers.unit = motion.unit;
         readers.unit_known = true;
     }
+    if (program == 0) tell_progress(*readers.progress, ++readers.compared);
     if (readers.plot != nullptr && readers.draw_motions) plot_motion(readers.plot, program, motion);
 }
 
 void read_finding(void* context, const Finding& finding) {
     Readers& readers = *static_cast<Readers*>(context);
+    end_progress(*readers.progress);  // the finding's line begins clean
     report_finding(readers.report, finding);
     if (readers.plot == nullptr || !readers.report->last_was_new) return;
     // Numbered as the report counts it, over both runs.
@@ -59,6 +64,7 @@ void read_finding(void* context, const Finding& finding) {
 }
 
 void read_cause(void* context, const CauseEvent& cause) {
+    end_progress(*static_cast<Readers*>(context)->progress);
     report_cause(static_cast<Readers*>(context)->report, cause);
 }
 
@@ -288,6 +294,9 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
     Readers readers;
     readers.report = report.get();
     readers.plot = plot.get();
+    Progress progress;
+    begin_progress(progress, options.original, original_file, "motions compared");
+    readers.progress = &progress;
 
     note_start_without_point(out, options);
     // Without --block-delete the operator may run with the switch either
@@ -300,9 +309,11 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
     long differing = first.result.differing;
     if (both_settings) {
         if (!rewind_file(original_file) || !rewind_file(converted_file)) {
+            end_progress(progress);
             std::fprintf(out, "%s: cannot read the programs again for the block delete switch on\n", options.original);
             return 2;
         }
+        end_progress(progress);
         std::fprintf(out,
                      "%s: note: blocks that begin with \"/\" were compared with the block delete switch off; "
                      "now with it on\n",
@@ -314,10 +325,12 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
         RunOutcome second = compare_once(original_file, converted_file, options, true, readers);
         complete = second.result.complete;
         if (report->findings > findings_before) differing += second.result.differing;
+        end_progress(progress);
         if (!complete) write_original_stop(out, options, second, *report);
     } else if (!complete) {
         write_original_stop(out, options, first, *report);
     }
+    end_progress(progress);
 
     const CompareResult& r = first.result;
     if (complete && report->findings == 0 && r.motions == 0) {

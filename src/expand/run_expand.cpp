@@ -104,6 +104,7 @@ StartPosition start_of(const ExpandOptions& options) {
 // comparison, and the output is simulated from the text as it is written.
 struct InStep {
     const ExpandOptions* options = nullptr;
+    Progress* progress = nullptr;
     Writer writer;
     std::unique_ptr<Simulator> a;        // the original
     std::unique_ptr<Simulator> b;        // the original from another start, while the start matters
@@ -198,6 +199,7 @@ bool next_original(void* context, Motion& motion) {
         // code stays in the cache for a while.
         while (s.waiting_count < InStep::kBatch && advance(s)) {
         }
+        if (s.progress != nullptr) tell_progress(*s.progress, s.writer.lines_written);
         if (s.waiting_count == 0) return false;
     }
     motion = s.waiting[s.waiting_head];
@@ -431,6 +433,7 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     auto step = std::make_unique<InStep>();
     InStep& s = *step;
     s.options = &options;
+    s.progress = files.progress;
     s.step_limit = options.step_limit > 0 ? options.step_limit : step_limit_for(size_of(files.original));
 
     // The original, and the same from another start when none is given.
@@ -490,6 +493,8 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
         if (s.text.size() >= InStep::kTextToFile) move_text_to_file(s);
     }
     move_text_to_file(s);
+    // The report begins on a clean line.
+    if (files.progress != nullptr) end_progress(*files.progress);
     int status = conclude(options, files, s, proof, report, summary, out);
     char numbers_note[512];
     without_point_note(*s.a, numbers_note, sizeof numbers_note);
@@ -551,7 +556,12 @@ int expand_to_standard_output(const ExpandOptions& options, ExpandFiles& files, 
     if (files.output == nullptr) {
         std::fprintf(out, "ncabs-expand: no scratch file can be made for standard output; nothing written\n");
     } else {
+        Progress progress;
+        begin_progress(progress, options.original, files.original, "blocks written");
+        files.progress = &progress;
         status = expand_streams(options, files, summary, out);
+        end_progress(progress);
+        files.progress = nullptr;
         if (status == 0 && !copy_to_standard_output(files.output)) {
             std::fprintf(out, "ncabs-expand: standard output could not take the whole program\n");
             status = 2;
@@ -582,7 +592,12 @@ int expand_settled(const ExpandOptions& options, ExpandFiles& files, std::FILE* 
         std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", options.output, refusal_text(refusal));
     } else {
         files.output = pending.file;
+        Progress progress;
+        begin_progress(progress, options.original, files.original, "blocks written");
+        files.progress = &progress;
         status = expand_streams(options, files, summary, out);
+        end_progress(progress);
+        files.progress = nullptr;
         if (status == 0 && !publish_output(pending)) {
             if (pending.replaced) {
                 std::fprintf(out,

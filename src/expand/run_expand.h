@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "expand/expand_options.h"
+#include "files/progress.h"
 #include "machine/simulator.h"
 
 namespace ncabs::expand {
@@ -16,6 +17,7 @@ struct ExpandFiles {
     std::FILE* original = nullptr;
     std::FILE* original_again = nullptr;  // a second reading, when no start is given
     std::FILE* output = nullptr;          // written, then read back for the proof
+    Progress* progress = nullptr;         // the line on a terminal, or none
 };
 
 // What the summary says of a proven expansion.

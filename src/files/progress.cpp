@@ -1,0 +1,95 @@
+// The progress line: the terminal test is the one difference between the
+// systems.
+
+#include "files/progress.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace ncabs {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool error_stream_is_terminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+// A count with a comma between thousands.
+void write_count(char* into, std::size_t room, long long count) {
+    char digits[32];
+    int n = std::snprintf(digits, sizeof digits, "%lld", count);
+    std::size_t at = 0;
+    for (int i = 0; i < n && at + 1 < room; ++i) {
+        if (i > 0 && (n - i) % 3 == 0 && at + 2 < room) into[at++] = ',';
+        into[at++] = digits[i];
+    }
+    into[at] = '\0';
+}
+
+}  // namespace
+
+void begin_progress(Progress& progress, const char* name, std::FILE* input, const char* counted) {
+    progress = Progress{};
+    progress.on = error_stream_is_terminal() && input != nullptr;
+    if (!progress.on) return;
+    progress.name = name;
+    progress.counted = counted;
+    progress.input = input;
+    long here = std::ftell(input);
+    if (here >= 0 && std::fseek(input, 0, SEEK_END) == 0) {
+        progress.input_size = std::ftell(input);
+        std::fseek(input, here, SEEK_SET);
+    }
+    progress.began = progress.last_shown = Clock::now();
+}
+
+void tell_progress(Progress& progress, long long count) {
+    if (!progress.on || ++progress.calls % 64 != 0) return;
+    Clock::time_point now = Clock::now();
+    if (now - progress.began < std::chrono::seconds(1) || now - progress.last_shown < std::chrono::milliseconds(250))
+        return;
+    progress.last_shown = now;
+    // The input is read again for a proof: its share read is the most read
+    // so far.
+    long long read = std::ftell(progress.input);
+    if (read > progress.most_read) progress.most_read = read;
+    int share = progress.input_size > 0 ? static_cast<int>(100.0 * static_cast<double>(progress.most_read) /
+                                                           static_cast<double>(progress.input_size))
+                                        : 100;
+    if (share > 100) share = 100;
+    char counted[40];
+    write_count(counted, sizeof counted, count);
+    long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - progress.began).count();
+    // Spaces, not a terminal's escape, cover what the line held before:
+    // every console understands a carriage return.
+    char size[32];
+    if (progress.input_size < 1000000)
+        std::snprintf(size, sizeof size, "%lld bytes", progress.input_size);
+    else
+        std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(progress.input_size) / 1e6);
+    int length = std::fprintf(stderr, "\r%s: %d%% of %s read, %s %s, %lld s", progress.name, share, size, counted,
+                              progress.counted, seconds) -
+                 1;
+    if (length < progress.length) std::fprintf(stderr, "%*s", progress.length - length, "");
+    progress.length = length;
+    std::fflush(stderr);
+    progress.shown = true;
+}
+
+void end_progress(Progress& progress) {
+    if (!progress.shown) return;
+    std::fprintf(stderr, "\r%*s\r", progress.length, "");
+    std::fflush(stderr);
+    progress.shown = false;
+}
+
+}  // namespace ncabs
