@@ -4,7 +4,7 @@
 
 const CACHE = 'ncabs-page';
 const FILES = ['./', 'index.html', 'page.css', 'page.js', 'listing.js', 'picture.js', 'start.js', 'tools.js',
-  'names.js', 'wasi.js', 'picture_parts.js', 'worker.js', 'picture_draw.js', 'painter.js', 'ncabs.wasm', 'ncabs-check.wasm', 'ncabs-expand.wasm'];
+  'names.js', 'wasi.js', 'ncabs.mjs', 'picture_parts.js', 'worker.js', 'picture_draw.js', 'painter.js', 'ncabs.wasm', 'ncabs-check.wasm', 'ncabs-expand.wasm'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

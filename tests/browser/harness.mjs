@@ -17,7 +17,10 @@ export const native = resolve(root, process.env.NCABS_NATIVE || 'build/release')
 export const examples = join(root, 'examples');
 export const work = mkdtempSync(join(tmpdir(), 'ncabs-page-'));
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm',
+};
 let server;
 export let origin;
 export let browser;
