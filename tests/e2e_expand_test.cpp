@@ -594,55 +594,60 @@ TEST(ExpandInterface, APipeInAndOutCarriesTheProvenProgramOnly) {
     EXPECT_EQ(checked.console.rfind("same toolpath: ", 0), 0u) << checked.console;
     ToolRun first = run_check_tool(dir, "- file.nc", {program});
     EXPECT_EQ(first.status, 0) << first.console;
+    // A file named stdin is no program from standard input.
+    ToolRun named = run_expand_tool(dir, "--flat - stdin", {program});
+    EXPECT_EQ(named.status, 0) << named.console;
+    EXPECT_EQ(dir.read("stdin"), dir.read("file.nc"));
     ToolRun both = run_check_tool(dir, "- -", {program});
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.console.rfind("ncabs-check: standard input (-) can be only one of the two programs\n", 0), 0u);
 }
 
 // A run of more than a second shows one line of progress on a terminal,
-// on standard error, updated in place and cleared before the report; in a
-// pipe or a file, none. script(1) gives the run a pseudo-terminal.
+// on standard error, updated in place and covered before the report; in a
+// pipe or a file, none. script(1) gives the run a pseudo-terminal, and
+// NCABS_PROGRESS_AFTER=0 shows the line at once.
 TEST(ExpandInterface, ProgressShowsOnATerminalOnly) {
     if (kToolsOnWindows || kToolsOnWasm) GTEST_SKIP() << "script(1) gives a terminal to Linux programs only";
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) here";
     TempDir dir;
-    // About two seconds of expansion, and of a check of the program against
-    // itself.
-    dir.write("long.nc", "G21\nG92 X0 Y0 Z0\nM98 P1 L1600000\nM30\nO1\nG91 G01 X1. F100\nM99\n");
-    dir.write("longer.nc", "G21\nG92 X0 Y0 Z0\nM98 P1 L4000000\nM30\nO1\nG91 G01 X1. F100\nM99\n");
+    dir.write("long.nc", "G21\nG92 X0 Y0 Z0\nM98 P1 L200000\nM30\nO1\nG91 G01 X1. F100\nM99\n");
     struct Row {
         const char* binary;
         std::string args;
-        std::string line;  // the progress line's beginning, then its count's name
         const char* counted;
         std::string report;  // the report's last line's beginning
     };
     const Row rows[] = {
-        {NCABS_EXPAND_BINARY, "long.nc out.nc", "\rlong.nc: 100% of 61 bytes read, ", " blocks written, ",
-         "out.nc: 3,200,004 blocks"},
-        {NCABS_CHECK_BINARY, "longer.nc longer.nc", "\rlonger.nc: 100% of 61 bytes read, ", " motions compared, ",
-         "same toolpath: 4,000,000 moves"},
+        {NCABS_EXPAND_BINARY, "long.nc out.nc", " blocks written, ", "out.nc: 400,004 blocks"},
+        {NCABS_CHECK_BINARY, "long.nc long.nc", " motions compared, ", "same toolpath: 200,000 moves"},
     };
+    const std::string line = "\rlong.nc: 100% of 60 bytes read, ";
     for (const Row& r : rows) {
-        ToolRun on_terminal =
-            run_program("script", dir, "-qfec " + shell_quote(shell_quote(r.binary) + " " + r.args) + " /dev/null");
+        const std::string command = "NCABS_PROGRESS_AFTER=0 " + shell_quote(r.binary) + " " + r.args;
+        ToolRun on_terminal = run_program("script", dir, "-qfec " + shell_quote(command) + " /dev/null");
         const std::string& seen = on_terminal.console;
-        std::size_t first = seen.find(r.line);
+        std::size_t first = seen.find(line);
         ASSERT_NE(first, std::string::npos) << seen.substr(0, 400);
         EXPECT_NE(seen.find(r.counted, first), std::string::npos) << seen.substr(0, 400);
         // The last line shown is covered with spaces before the report.
-        std::size_t last = seen.rfind(r.line);
+        std::size_t last = seen.rfind(line);
         std::size_t cleared = seen.find('\r', last + 1);
         ASSERT_NE(cleared, std::string::npos);
         std::size_t back = seen.find_first_not_of(' ', cleared + 1);
         EXPECT_GT(back, cleared + 20) << seen.substr(last);
         EXPECT_EQ(seen[back], '\r') << seen.substr(last);
         EXPECT_NE(seen.find(r.report, back), std::string::npos) << seen.substr(last);
-        // Into a file, none.
-        ToolRun into_file = run_program(r.binary, dir, r.args);
+        // Into a file, none, however soon it was asked for.
+        ToolRun into_file = run_program("env", dir, command);
+        EXPECT_EQ(into_file.status, 0) << into_file.console;
         EXPECT_EQ(into_file.errors, "") << r.args;
         EXPECT_EQ(into_file.console.find('\r'), std::string::npos) << r.args;
     }
+    // Without the setting, a run of a tenth of a second shows none.
+    ToolRun quick = run_program(
+        "script", dir, "-qfec " + shell_quote(shell_quote(NCABS_CHECK_BINARY) + " long.nc long.nc") + " /dev/null");
+    EXPECT_EQ(quick.console.find(line), std::string::npos) << quick.console;
 }
 
 TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {
@@ -734,6 +739,24 @@ TEST(ExpandFlat, EveryCycleInG90AndG91UnderG98AndG99WithAndWithoutKIsProvenFlat)
             }
         }
     }
+}
+
+// Found by fuzz_expand: a hole that makes no move (its bottom where the
+// tool stands, and no R) at the block that takes the start from --start
+// wrote no line to take it there; after a G20 the flat program took 50 as
+// inches. The proof caught it (exit 1); such a hole is refused.
+TEST(ExpandFlat, AHoleThatMakesNoMoveWhereTheStartIsTakenIsRefused) {
+    TempDir dir;
+    dir.write("p.nc", "G85 X0 Y0 Z50.\nG20\nG91 G01 X0.0625 F10.\nM30\n");
+    ToolRun run = run_expand_tool(dir, "--flat --start 0,0,50. p.nc out.nc");
+    EXPECT_EQ(run.status, 2) << run.console;
+    EXPECT_EQ(run.console,
+              "p.nc:1: this hole makes no move, and the start from --start is taken at it: written flat, the start "
+              "would be taken at a later block, in the unit and work offsets in force there; it cannot be written "
+              "flat\n");
+    EXPECT_FALSE(dir.exists("out.nc"));
+    // With the cycle kept, the control drills it as the original says.
+    EXPECT_EQ(run_expand_tool(dir, "--start 0,0,50. p.nc out.nc").status, 0);
 }
 
 TEST(ExpandFlat, CyclesThatNeedTheSpindleAreRefused) {

@@ -30,6 +30,7 @@ let started = 0;
 let ticking = null;
 let made = null;  // { name, bytes } of the program made
 let shown = null;  // the run shown: its names and bytes, for the links
+let runNumber = 0;  // of the run under way: what arrives for another is dropped
 
 const listings = {
   original: new Listing($('original-lines'), (line) => pickLine(0, line)),
@@ -61,12 +62,19 @@ async function start() {
 
 function startWorker() {
   ready = false;
-  worker = makeWorker(tools);
-  worker.onmessage = (event) => onMessage(event.data);
-  worker.onerror = (event) => finish({ kind: 'failed', message: event.message || 'the tools stopped' });
+  const made = makeWorker(tools);
+  worker = made;
+  // A worker ended by Cancel may still have a message on its way.
+  made.onmessage = (event) => {
+    if (worker === made) onMessage(event.data);
+  };
+  made.onerror = (event) => {
+    if (worker === made && running) finish({ kind: 'failed', message: event.message || 'the tools stopped' });
+  };
 }
 
 function onMessage(message) {
+  if (message.run !== undefined && message.run !== runNumber) return;
   if (message.kind === 'ready') {
     ready = true;
     // The time from navigation to the first ready, for the figures.
@@ -97,6 +105,8 @@ function updateRun() {
 // What belonged to the program before: its second file, its results, its
 // listing, its picture and its download.
 function forget() {
+  // A run under way belongs to the program before: it is ended.
+  if (running) cancel();
   second = null;
   $('second').value = '';
   $('second-name').textContent = '';
@@ -252,6 +262,7 @@ function showStart() {
 $('run').addEventListener('click', async () => {
   if (!program || running || $('run').disabled) return;
   running = true;
+  const run = ++runNumber;
   // Focus goes to the verdict, which tells of the run, not to the page.
   $('verdict').focus();
   made = null;
@@ -287,12 +298,14 @@ $('run').addEventListener('click', async () => {
       'and the browser reads a changed file only when it is chosen again. Open it again to run it as it now is.' });
     return;
   }
-  if (!running) return;
+  // Cancelled, or another program taken, while the file was read.
+  if (!running || run !== runNumber) return;
   const programBuffer = bytes.slice().buffer;
   const checkedBuffer = checked ? checked.bytes.slice().buffer : null;
   shown = { original: { name: program.name, bytes }, other: checked };
   worker.postMessage({
     kind: 'run',
+    run,
     tool: tool(),
     program: { name: program.name, bytes: programBuffer },
     second: checked ? { name: checked.name, bytes: checkedBuffer } : null,
@@ -311,6 +324,7 @@ function tick() {
 
 function cancel() {
   if (!running) return;
+  ++runNumber;
   worker.terminate();
   finish({ kind: 'cancelled' });
   startWorker();

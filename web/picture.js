@@ -188,9 +188,14 @@ export class Picture {
     holder.addEventListener('wheel', (event) => {
       if (!this.state) return;
       event.preventDefault();
+      // About the point of the picture under the pointer: its share of the
+      // part shown, through the picture's fit in its box.
       const rect = holder.getBoundingClientRect();
-      this.zoom(event.deltaY < 0 ? 0.8 : 1.25, (event.clientX - rect.left) / rect.width,
-        (event.clientY - rect.top) / rect.height);
+      const t = this.transform();
+      const s = this.state.shown;
+      const x = (event.clientX - rect.left - t.dx) / t.scale;
+      const y = (event.clientY - rect.top - t.dy) / t.scale;
+      this.zoom(event.deltaY < 0 ? 0.8 : 1.25, (x - s.x) / s.width, (y - s.y) / s.height);
     }, { passive: false });
     holder.addEventListener('keydown', (event) => {
       const step = 0.1;

@@ -11,7 +11,62 @@
 const SHAPE = /^<(path|circle) class="([oc])( r)?" (?:d="([^"]*)"|cx="([-\d.]+)" cy="([-\d.]+)" r="[-\d.]+")><title>.*:(\d+)<\/title><\/(?:path|circle)>$/;
 const PANEL = /^<clipPath id="panel\d+"><rect x="([-\d.]+)" y="([-\d.]+)" width="([-\d.]+)" height="([-\d.]+)"\/><\/clipPath>$/;
 const TICK = /^<path class="tick" d="M([-\d.]+) ([-\d.]+) (v6|h-6)"\/><text class="value"[^>]*>([^<]*)<\/text>$/;
-const TITLE = /^<text [^>]*>\w+ view \((\w) across, (\w) up\)<\/text>$/;
+const TITLE = /^<text [^>]*>[^<]*\((\w) across, (\w) up\)<\/text>$/;
+
+// The points of a path as the writer draws it: "M x y", then points
+// ("x y", or "L x y"), or arcs in the view's plane ("A r r 0 large sweep
+// x y"), which come out as points along them.
+export function pathPoints(d, coords) {
+  const tokens = d.match(/[MLA]|-?\d*\.?\d+/g) || [];
+  let x = 0;
+  let y = 0;
+  for (let i = 0; i < tokens.length;) {
+    const token = tokens[i];
+    if (token === 'M' || token === 'L') {
+      ++i;
+      continue;
+    }
+    if (token === 'A') {
+      const [r, , , large, sweep, toX, toY] = tokens.slice(i + 1, i + 8).map(Number);
+      arcPoints(x, y, r, large, sweep, toX, toY, coords);
+      x = toX;
+      y = toY;
+      i += 8;
+      continue;
+    }
+    x = Number(token);
+    y = Number(tokens[i + 1]);
+    coords.push(x, y);
+    i += 2;
+  }
+}
+
+// An SVG arc of radius r from (x0, y0) to (x, y), as points after the
+// first: its centre by SVG's rules for an arc given by its ends.
+function arcPoints(x0, y0, r, large, sweep, x, y, coords) {
+  const hx = (x0 - x) / 2;
+  const hy = (y0 - y) / 2;
+  const half = hx * hx + hy * hy;
+  if (half === 0 || !(r > 0)) {
+    coords.push(x, y);
+    return;
+  }
+  const radius = Math.max(r, Math.sqrt(half));
+  const sign = large === sweep ? -1 : 1;
+  const reach = sign * Math.sqrt(Math.max(0, (radius * radius - half) / half));
+  const cx = reach * hy + (x0 + x) / 2;
+  const cy = -reach * hx + (y0 + y) / 2;
+  const start = Math.atan2(y0 - cy, x0 - cx);
+  let turn = Math.atan2(y - cy, x - cx) - start;
+  if (sweep && turn < 0) turn += 2 * Math.PI;
+  if (!sweep && turn > 0) turn -= 2 * Math.PI;
+  const steps = Math.max(8, Math.ceil((Math.abs(turn) / (2 * Math.PI)) * 48));
+  for (let k = 1; k < steps; ++k) {
+    const angle = start + (turn * k) / steps;
+    coords.push(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle));
+  }
+  coords.push(x, y);
+}
 
 export function splitPicture(svg) {
   const kept = [];
@@ -36,7 +91,7 @@ export function splitPicture(svg) {
         coords.push(Number(shape[5]), Number(shape[6]));
       } else {
         circle.push(0);
-        for (const number of shape[4].replace(/[ML]/g, ' ').trim().split(/\s+/)) coords.push(Number(number));
+        pathPoints(shape[4], coords);
       }
       first.push(coords.length);
       continue;

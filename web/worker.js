@@ -7,6 +7,13 @@
 
 import { check, convert, expand, useModules } from './ncabs.mjs';
 import { splitPicture } from './picture_parts.js';
+import { startValue } from './start.js';
+
+// A start number as the fields read it, with a point: ncabs-expand takes
+// only such numbers, so that 50 read as 0.050 is given as 0.05.
+function withPoint(text) {
+  return text.includes('.') ? text : startValue(text).toFixed(12).replace(/0+$/, '');
+}
 
 // The byte offset of each line's start, and the end of the last line: the
 // page's listing shows a line by slicing the bytes between two of them.
@@ -29,14 +36,14 @@ self.onmessage = async (event) => {
     return;
   }
   try {
-    const result = await run(job);
+    const result = { ...(await run(job)), run: job.run };
     const transfer = [result.listing.original.starts.buffer];
     if (result.listing.other) transfer.push(result.listing.other.starts.buffer);
     if (result.output) transfer.push(result.output.buffer);
     if (result.picture) transfer.push(...result.picture.transfer);
     self.postMessage(result, transfer);
   } catch (error) {
-    self.postMessage({ kind: 'failed', message: String(error && error.message ? error.message : error) });
+    self.postMessage({ kind: 'failed', run: job.run, message: String(error && error.message ? error.message : error) });
   }
 };
 
@@ -46,7 +53,7 @@ async function run(job) {
   const { options } = job;
   const startGiven = options.start.some((value) => value !== '');
   const common = {
-    start: startGiven ? options.start : null,
+    start: startGiven ? options.start.map(withPoint) : null,
     control: options.control || null,
     tolerance: options.tolerance || undefined,
     blockDelete: options.blockDelete || null,
@@ -59,7 +66,7 @@ async function run(job) {
     const now = performance.now();
     if (now - told < 50) return;
     told = now;
-    self.postMessage({ kind: 'progress', value: (steps.length + share) / stepCount });
+    self.postMessage({ kind: 'progress', run: job.run, value: (steps.length + share) / stepCount });
   };
   const step = (result, typed = '') => {
     steps.push({ tool: result.command[0], args: result.command.slice(1), status: result.status, report: result.report,
@@ -75,7 +82,7 @@ async function run(job) {
     stepCount = 2;
     // ncabs asks for the start where the program sets none: it gets the
     // start typed, or nothing, and then the check says which line needs it.
-    const converted = step(await convert(original, { name, start: common.start, onProgress }),
+    const converted = step(await convert(original, { name, start: startGiven ? options.start : null, onProgress }),
       startGiven ? options.start.join(' ') : '');
     if (converted.output) {
       made = other = { name: converted.name, bytes: converted.output };

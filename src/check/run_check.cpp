@@ -225,8 +225,10 @@ int check_with_limit(std::FILE* original_file, std::FILE* converted_file, const 
 }  // namespace
 
 int run_check(const CheckOptions& options, std::FILE* out) {
+    // A program from standard input has no file the picture could name.
     if (options.plot != nullptr &&
-        (names_same_file(options.plot, options.original) || names_same_file(options.plot, options.converted))) {
+        ((!options.original_from_stdin && names_same_file(options.plot, options.original)) ||
+         (!options.converted_from_stdin && names_same_file(options.plot, options.converted)))) {
         std::fprintf(out, "ncabs-check: the picture %s would overwrite a program\n", options.plot);
         return 2;
     }

@@ -44,6 +44,7 @@ struct FlatLine {
     bool in_run;                // written in the original's distance mode, each line saying it
     bool incremental;           // and that mode is G91: the lines are steps
     double last[kDataSets][3];  // where the output's tool is after the lines written
+    bool moved;                 // a line with an axis word was written
 };
 
 // Returns false once the writer has stopped, so that the hole's moves stop.
@@ -75,6 +76,7 @@ bool write_flat_move(void* context, const HoleMove& move) {
             text[n++] = ' ';
             text[n++] = kAxisLetters[i];
             n += format_value(text + n, value, decimals_of(w, a));
+            f.moved = true;
         }
         for (int set = 0; set < kDataSets; ++set)
             for (int i = 0; i < 3; ++i) f.last[set][i] = move.at[set][i];
@@ -132,12 +134,22 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
 
 void write_flat_hole(Writer& w, const Simulator& a, const Motion& hole) {
     bool in_run = w.cycle_form == Writer::CycleForm::FlatIncremental;
-    FlatLine f{&w, &a, in_run, in_run && incremental(a.modal), {}};
+    FlatLine f{&w, &a, in_run, in_run && incremental(a.modal), {}, false};
     double from[kDataSets][3];
     for (int set = 0; set < kDataSets; ++set)
         for (int i = 0; i < 3; ++i)
             f.last[set][i] = from[set][i] = (w.before[set].v[i] - hole.origin[set].v[i]) / hole.unit;
     hole_moves(hole, from, write_flat_move, &f);
+    // Found by fuzz_expand: a hole that moves nothing writes no move, and
+    // where the original takes the start from --start at it, the flat
+    // program would take it at a later block, in the unit and work offsets
+    // in force there.
+    if (!f.moved && w.status == 0 && a.start_applied && a.start_line == a.line.number) {
+        refuse(w, a, a.line.number,
+               "this hole makes no move, and the start from --start is taken at it: written flat, the start would be "
+               "taken at a later block, in the unit and work offsets in force there; it cannot be written flat");
+        return;
+    }
     if (w.flat_words_pending) write_flat_words(w, a, in_run);
     ++w.flat_holes;
 }

@@ -510,8 +510,10 @@ int expand_settled(const ExpandOptions& options, ExpandFiles& files, std::FILE* 
 }  // namespace
 
 int run_expand(const ExpandOptions& given, std::FILE* out) {
+    // A program from standard input has no file the output could name.
+    const char* input_file = given.original_from_stdin ? "" : given.original;
     OutputRefusal refusal =
-        given.output_to_stdout ? OutputRefusal::None : check_output_target(given.output, given.original);
+        given.output_to_stdout ? OutputRefusal::None : check_output_target(given.output, input_file);
     if (refusal != OutputRefusal::None) {
         std::fprintf(out, "ncabs-expand: %s %s; nothing written\n", given.output, refusal_text(refusal));
         return 2;
@@ -585,7 +587,8 @@ int expand_settled(const ExpandOptions& options, ExpandFiles& files, std::FILE* 
     }
     if (options.output_to_stdout) return expand_to_standard_output(options, files, out);
     PendingOutput pending;
-    OutputRefusal refusal = create_pending_output(options.output, options.original, pending);
+    OutputRefusal refusal =
+        create_pending_output(options.output, options.original_from_stdin ? "" : options.original, pending);
     int status = 2;
     ExpandSummary summary;
     if (refusal != OutputRefusal::None) {

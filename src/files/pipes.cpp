@@ -16,7 +16,8 @@ namespace ncabs {
 
 namespace {
 
-// Standard input as read, kept open: each program read from it is a copy.
+// Standard input as read, kept open: the first program read from it, and
+// the source of each later copy.
 std::FILE* first_copy = nullptr;
 
 bool copy_stream(std::FILE* from, std::FILE* to) {
@@ -50,10 +51,18 @@ std::FILE* standard_input_copy() {
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
         first_copy = copy_of(stdin);
-        if (first_copy == nullptr) return nullptr;
+        return first_copy;
     }
-    if (std::fseek(first_copy, 0, SEEK_SET) != 0) return nullptr;
-    return copy_of(first_copy);
+    // The first copy may be half read: it is copied from its beginning and
+    // left where its reader was.
+    long at = std::ftell(first_copy);
+    if (at < 0 || std::fseek(first_copy, 0, SEEK_SET) != 0) return nullptr;
+    std::FILE* copy = copy_of(first_copy);
+    if (std::fseek(first_copy, at, SEEK_SET) != 0) {
+        if (copy != nullptr) std::fclose(copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 bool copy_to_standard_output(std::FILE* from) {

@@ -13,9 +13,11 @@ namespace ncabs {
 bool names_standard_stream(const char* name);
 
 // A copy of all of standard input, read from its beginning. The first call
-// reads standard input to its end; each later call gives another copy of
-// what it read. Returns nullptr when standard input cannot be read or no
-// scratch file can be made.
+// reads standard input to its end into a scratch file and gives it; each
+// later call gives another copy of that. The caller closes what it is
+// given, the first copy too (once no later copy is asked for). Returns
+// nullptr when standard input cannot be read or no scratch file can be
+// made.
 std::FILE* standard_input_copy();
 
 // Writes the whole of from, from its beginning, to standard output, and

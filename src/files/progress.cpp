@@ -3,6 +3,9 @@
 
 #include "files/progress.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -35,28 +38,46 @@ void write_count(char* into, std::size_t room, long long count) {
     into[at] = '\0';
 }
 
+// The seconds a run lasts before its line shows: NCABS_PROGRESS_AFTER, or
+// about one.
+double seconds_before_showing() {
+    const char* text = std::getenv("NCABS_PROGRESS_AFTER");
+    if (text == nullptr || *text == '\0') return 1.0;
+    char* end = nullptr;
+    double seconds = std::strtod(text, &end);
+    return *end == '\0' && seconds >= 0.0 && seconds < 1e9 ? seconds : 1.0;
+}
+
+// The end of a long name: the line fits a terminal of 80 columns.
+const char* shown_name(const char* name) {
+    std::size_t length = std::strlen(name);
+    return length > 32 ? name + length - 32 : name;
+}
+
 }  // namespace
 
 void begin_progress(Progress& progress, const char* name, std::FILE* input, const char* counted) {
     progress = Progress{};
     progress.on = error_stream_is_terminal() && input != nullptr;
     if (!progress.on) return;
-    progress.name = name;
+    progress.name = shown_name(name);
     progress.counted = counted;
+    progress.delay =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds_before_showing()));
     progress.input = input;
     long here = std::ftell(input);
     if (here >= 0 && std::fseek(input, 0, SEEK_END) == 0) {
         progress.input_size = std::ftell(input);
         std::fseek(input, here, SEEK_SET);
     }
-    progress.began = progress.last_shown = Clock::now();
+    progress.began = Clock::now();
+    progress.last_shown = progress.began - std::chrono::seconds(1);
 }
 
 void tell_progress(Progress& progress, long long count) {
     if (!progress.on || ++progress.calls % 64 != 0) return;
     Clock::time_point now = Clock::now();
-    if (now - progress.began < std::chrono::seconds(1) || now - progress.last_shown < std::chrono::milliseconds(250))
-        return;
+    if (now - progress.began < progress.delay || now - progress.last_shown < std::chrono::milliseconds(250)) return;
     progress.last_shown = now;
     // The input is read again for a proof: its share read is the most read
     // so far.

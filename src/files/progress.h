@@ -2,7 +2,8 @@
 // on standard error, updated in place, only when standard error is a
 // terminal and the run has lasted about a second; never into a pipe or a
 // file. It is cleared at the end, so that the report begins on a clean
-// line.
+// line. NCABS_PROGRESS_AFTER sets the seconds before it shows (1 without
+// it; 0 shows it at once).
 //
 //   part.nc: 45% of 20.0 MB read, 1,234,567 blocks written, 3 s
 //
@@ -22,8 +23,9 @@ struct Progress {
     const char* counted = nullptr;  // what the count counts: "blocks written"
     std::FILE* input = nullptr;
     long long input_size = 0;
-    long long most_read = 0;  // the input is read again for a proof
-    int length = 0;           // of the line shown, to be covered by the next
+    long long most_read = 0;                      // the input is read again for a proof
+    int length = 0;                               // of the line shown, to be covered by the next
+    std::chrono::steady_clock::duration delay{};  // before the line shows
     std::chrono::steady_clock::time_point began;
     std::chrono::steady_clock::time_point last_shown;
     int calls = 0;

@@ -213,9 +213,39 @@ test('the smaller faults: the paste box, CR LF, an empty file, block delete wher
       'drill_offsets_abs.nc is not proven the same toolpath: read the report first.');
     await runTool(page, join(examples, 'mill_arcs.nc'), 'convert');
     assert.equal(await page.getAttribute('#download', 'class'), 'proven');
-    // The time shown runs until the results are shown.
-    assert.match(await page.textContent('#elapsed'), /^\d+\.\d s$/);
+    // The time shown runs until the results are shown, and then stops.
+    const elapsed = await page.textContent('#elapsed');
+    assert.match(elapsed, /^\d+\.\d s$/);
+    await page.waitForTimeout(300);
+    assert.equal(await page.textContent('#elapsed'), elapsed);
   });
+
+test('a program opened while another runs ends that run: its result is never shown for the new one', async () => {
+  const { page } = await openPage();
+  await page.setInputFiles('#file', largeProgram());
+  await page.check('input[name="tool"][value="convert"]');
+  await page.click('#run');
+  await page.waitForFunction(() => document.getElementById('progress').value > 0);
+  await page.setInputFiles('#file', join(examples, 'mill_arcs.nc'));
+  await page.waitForFunction(() => /mill_arcs/.test(document.getElementById('loaded').textContent));
+  // Long enough for the 20 MB run to have ended, had it gone on.
+  await page.waitForTimeout(4000);
+  assert.equal(await page.textContent('#verdict'), '');
+  assert.ok(await page.isHidden('#workbench'));
+  assert.ok(await page.isDisabled('#download'));
+  await runTool(page, null, 'expand');
+  assert.equal(await page.textContent('#verdict'), 'Done, and the same toolpath.');
+  assert.match(await page.textContent('#report'), /^ncabs-expand mill_arcs\.nc mill_arcs_exp\.nc /);
+});
+
+test('a start typed without a point is given to ncabs-expand as it is read', async () => {
+  const { page } = await openPage();
+  const program = join(work, 'needs.nc');
+  writeFileSync(program, 'G21\nG91 G01 X10. Y5. F100\nZ-2.\nM30\n');
+  await runTool(page, program, 'expand', { start: ['0', '0', '50'] });
+  assert.equal(await page.textContent('#verdict'), 'Done, and the same toolpath.');
+  assert.match(await page.textContent('#report'), /^ncabs-expand --start 0\.,0\.,0\.05 needs\.nc needs_exp\.nc /);
+});
 
 test('opened from a file, the page says how to open it', async () => {
   const context = await browser.newContext();

@@ -137,15 +137,25 @@ test('a 20 MB program is listed and drawn, and no task holds the page for more t
   assert.ok(longest <= 100, `a task of ${longest} ms`);
 });
 
-test('on a phone, two fingers zoom the picture about their middle', async () => {
+test('on a phone, two fingers zoom the picture about the point between them', async () => {
   const { page } = await openPage({ width: 390, height: 844 }, { hasTouch: true, isMobile: true });
   await runTool(page, join(examples, 'drill_offsets.nc'), 'check', { start: ['0', '0', '50.'] });
   await page.locator('#picture').scrollIntoViewIfNeeded();
   const box = await page.locator('#picture').boundingBox();
-  const before = (await page.getAttribute('#picture svg', 'viewBox')).split(' ').map(Number);
+  // The point of the picture under a point of the box, as the SVG fits its
+  // viewBox (meet).
+  const under = async (x, y) => page.evaluate(([px, py]) => {
+    const holder = document.getElementById('picture');
+    const rect = holder.getBoundingClientRect();
+    const [vx, vy, vw, vh] = holder.querySelector('svg').getAttribute('viewBox').split(' ').map(Number);
+    const scale = Math.min(rect.width / vw, rect.height / vh);
+    return [vx + (px - rect.left - (rect.width - vw * scale) / 2) / scale,
+      vy + (py - rect.top - (rect.height - vh * scale) / 2) / scale, vw];
+  }, [x, y]);
+  const x = box.x + box.width * 0.3;
+  const y = box.y + box.height * 0.4;
+  const before = await under(x, y);
   const cdp = await page.context().newCDPSession(page);
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
   const touch = (type, apart) => cdp.send('Input.dispatchTouchEvent', {
     type,
     touchPoints: type === 'touchEnd' ? [] : [{ x: x - apart, y, id: 1 }, { x: x + apart, y, id: 2 }],
@@ -153,12 +163,16 @@ test('on a phone, two fingers zoom the picture about their middle', async () => 
   await touch('touchStart', 20);
   for (const apart of [40, 60, 80]) await touch('touchMove', apart);
   await touch('touchEnd', 0);
-  const after = (await page.getAttribute('#picture svg', 'viewBox')).split(' ').map(Number);
-  // Fingers four times as far apart: a quarter of the width in view, about
-  // the same middle.
+  const after = await under(x, y);
+  // Fingers four times as far apart: a quarter of the width in view, and
+  // the point between them where it was.
   assert.ok(Math.abs(after[2] - before[2] / 4) < before[2] * 0.01, `${before} to ${after}`);
-  const middle = (v) => [v[0] + v[2] / 2, v[1] + v[3] / 2];
-  const [mx, my] = middle(after);
-  const [bx, by] = middle(before);
-  assert.ok(Math.abs(mx - bx) < before[2] * 0.01 && Math.abs(my - by) < before[3] * 0.01, `${before} to ${after}`);
+  assert.ok(Math.hypot(after[0] - before[0], after[1] - before[1]) < before[2] * 0.005, `${before} to ${after}`);
+  // The wheel zooms about the point under the pointer too.
+  await page.mouse.move(x, y);
+  await page.mouse.wheel(0, -100);
+  await page.waitForFunction((w) => Number(document.querySelector('#picture svg').getAttribute('viewBox')
+    .split(' ')[2]) < w * 0.9, after[2]);
+  const wheeled = await under(x, y);
+  assert.ok(Math.hypot(wheeled[0] - before[0], wheeled[1] - before[1]) < before[2] * 0.005, `${before} to ${wheeled}`);
 });
