@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -648,6 +649,64 @@ TEST(ExpandInterface, ProgressShowsOnATerminalOnly) {
     ToolRun quick = run_program(
         "script", dir, "-qfec " + shell_quote(shell_quote(NCABS_CHECK_BINARY) + " long.nc long.nc") + " /dev/null");
     EXPECT_EQ(quick.console.find(line), std::string::npos) << quick.console;
+}
+
+// The motions rs274 makes of a program: its STRAIGHT_TRAVERSE,
+// STRAIGHT_FEED and ARC_FEED lines without their numbers.
+std::string rs274_motions(const TempDir& dir, const std::string& program) {
+    // rs274 empties a file in $HOME as it starts: a HOME of its own.
+    ToolRun run = run_program(
+        "env", dir, "HOME=" + shell_quote(dir.path().string()) + " rs274 -g " + shell_quote(program) + " canon.txt");
+    EXPECT_EQ(run.status, 0) << program << ": rs274 refused it\n" << run.console << run.errors;
+    std::istringstream canon(dir.read("canon.txt"));
+    std::string motions;
+    for (std::string line; std::getline(canon, line);) {
+        for (const char* kind : {"STRAIGHT_TRAVERSE(", "STRAIGHT_FEED(", "ARC_FEED("}) {
+            std::size_t at = line.find(kind);
+            if (at != std::string::npos) motions += line.substr(at) + "\n";
+        }
+    }
+    return motions;
+}
+
+// As LinuxCNC runs a filter program named in its INI file's [FILTER]
+// section: through sh -c with the file's name appended, AXIS_PROGRESS_BAR
+// set, standard input closed, standard output into the file it loads.
+TEST(ExpandInterface, AsLinuxCncsFilterItWritesTheProvenProgramAndItsProgress) {
+    if (kToolsOnWindows || kToolsOnWasm) GTEST_SKIP() << "LinuxCNC runs filter programs on Linux";
+    TempDir dir;
+    const std::string program = read_file(fs::path(NCABS_MACRO_FIXTURES_DIR) / "step_down_slot.ngc");
+    dir.write("slot.ngc", program);
+    ASSERT_EQ(run_expand_tool(dir, "--control linuxcnc slot.ngc file.ngc").status, 0);
+    const std::string filter = shell_quote(NCABS_EXPAND_BINARY) + " --control linuxcnc --filter";
+    ToolRun run = run_program("env", dir, "AXIS_PROGRESS_BAR=1 sh -c " + shell_quote(filter + " 'slot.ngc'") + " <&-");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.console, dir.read("file.ngc"));
+    // Progress from 0 to 100, then the report, on standard error.
+    EXPECT_EQ(run.errors.rfind("FILTER_PROGRESS=0\n", 0), 0u) << run.errors;
+    std::size_t done = run.errors.find("FILTER_PROGRESS=100\n");
+    ASSERT_NE(done, std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("stdout: 32 blocks", done), std::string::npos) << run.errors;
+    if (std::system("command -v rs274 >/dev/null 2>&1") == 0) {
+        dir.write("filtered.ngc", run.console);
+        std::string filtered = rs274_motions(dir, "filtered.ngc");
+        EXPECT_NE(filtered, "");
+        EXPECT_EQ(filtered, rs274_motions(dir, "slot.ngc"));
+    }
+    // What LinuxCNC would not run as it is read: a failure, its reason on
+    // standard error for LinuxCNC's dialog, nothing on standard output.
+    dir.write("fanuc.nc", "G21\nG91 G01 X1. F100\nM30\n");
+    ToolRun refused = run_program("env", dir, "AXIS_PROGRESS_BAR=1 sh -c " + shell_quote(filter + " 'fanuc.nc'"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.console, "");
+    EXPECT_NE(refused.errors.find("fanuc.nc:2: X here depends on where the tool stands at the start"),
+              std::string::npos)
+        << refused.errors;
+    ToolRun other = run_program(NCABS_EXPAND_BINARY, dir, "--control fanuc --filter fanuc.nc");
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(other.errors,
+              "ncabs-expand: --filter writes the program LinuxCNC runs: give --control linuxcnc, for a "
+              "program written for LinuxCNC\n");
 }
 
 TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {

@@ -12,6 +12,7 @@ namespace {
 const char* const kUsage =
     "usage: ncabs-expand [--start X,Y,Z] [--control NAME] [--block-delete on|off] [--program-number N]\n"
     "                    [--tolerance T] [--max-blocks N] [--flat] ORIGINAL OUTPUT\n"
+    "       ncabs-expand --control linuxcnc --filter [options] ORIGINAL\n"
     "       ncabs-expand --help | --version\n";
 
 const char* const kHelp =
@@ -31,6 +32,9 @@ const char* const kHelp =
     "  --max-blocks N        the most blocks OUTPUT may hold (default 50000000)\n"
     "  --flat                write canned cycles as the moves they make, dwells as G04 P\n"
     "                        in seconds, for controls without canned cycles\n"
+    "  --filter              run as LinuxCNC runs a filter program: the program to\n"
+    "                        standard output once proven, the report and\n"
+    "                        FILTER_PROGRESS lines to standard error\n"
     "  -                     for ORIGINAL: the program on standard input; for OUTPUT:\n"
     "                        standard output, which gets the program once proven, the\n"
     "                        report then going to standard error\n"
@@ -70,6 +74,10 @@ int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::F
             options.flat = true;
             continue;
         }
+        if (is_option(arg, "--filter")) {
+            options.filter = true;
+            continue;
+        }
         machine::OptionTaken taken = machine::read_shared_option(
             "ncabs-expand", kUsage, machine::StartReading::PointRequired, argc, argv, i, shared, out);
         if (taken == machine::OptionTaken::Refused) return 2;
@@ -106,6 +114,24 @@ int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::F
             return 2;
         }
         names[count++] = arg;
+    }
+    if (options.filter) {
+        // As LinuxCNC runs a filter program: the file's name alone, the
+        // program on standard output.
+        if (count != 1) {
+            std::fprintf(out,
+                         "ncabs-expand: --filter takes the original program alone; its output is standard "
+                         "output\n%s",
+                         kUsage);
+            return 2;
+        }
+        if (!shared.control_named || shared.control != machine::Control::LinuxCnc) {
+            std::fprintf(out,
+                         "ncabs-expand: --filter writes the program LinuxCNC runs: give --control linuxcnc, for "
+                         "a program written for LinuxCNC\n");
+            return 2;
+        }
+        names[count++] = "-";
     }
     if (count < 2) {
         std::fprintf(out, "ncabs-expand: give the original program and the output to write\n%s", kUsage);

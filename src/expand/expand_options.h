@@ -24,7 +24,8 @@ struct ExpandOptions {
     long program_number = -1;   // --program-number, or -1 to keep the original's
     double tolerance = 0.0006;  // millimetres
     long long max_blocks = kDefaultMaxBlocks;
-    bool flat = false;                                   // --flat: canned cycles as plain moves
+    bool flat = false;    // --flat: canned cycles as plain moves
+    bool filter = false;  // --filter: LinuxCNC's filter program, the output standard output
     machine::Control control = machine::Control::Fanuc;  // --control
     bool control_named = false;
     long long step_limit = 0;  // blocks and holes a simulation may run; 0: by the program's size

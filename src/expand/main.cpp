@@ -11,6 +11,7 @@
 // proof found, 2 for nothing written.
 
 #include <cstdio>
+#include <cstring>
 
 #include "expand/expand_options.h"
 #include "expand/run_expand.h"
@@ -19,11 +20,12 @@
 
 namespace {
 
-// Whether a "-" stands among the arguments: a message about them then goes
-// to standard error, which a pipe of the program never reads.
+// Whether a "-" or --filter stands among the arguments: a message about
+// them then goes to standard error, which a pipe of the program never
+// reads.
 bool names_a_pipe(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (ncabs::names_standard_stream(argv[i])) return true;
+        if (ncabs::names_standard_stream(argv[i]) || std::strcmp(argv[i], "--filter") == 0) return true;
     return false;
 }
 

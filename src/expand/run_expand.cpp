@@ -559,7 +559,10 @@ int expand_to_standard_output(const ExpandOptions& options, ExpandFiles& files, 
         std::fprintf(out, "ncabs-expand: no scratch file can be made for standard output; nothing written\n");
     } else {
         Progress progress;
-        begin_progress(progress, options.original, files.original, "blocks written");
+        if (options.filter)
+            begin_filter_progress(progress, files.original);
+        else
+            begin_progress(progress, options.original, files.original, "blocks written");
         files.progress = &progress;
         status = expand_streams(options, files, summary, out);
         end_progress(progress);

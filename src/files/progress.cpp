@@ -74,9 +74,50 @@ void begin_progress(Progress& progress, const char* name, std::FILE* input, cons
     progress.last_shown = progress.began - std::chrono::seconds(1);
 }
 
+void begin_filter_progress(Progress& progress, std::FILE* input) {
+    progress = Progress{};
+    progress.on = std::getenv("AXIS_PROGRESS_BAR") != nullptr && input != nullptr;
+    if (!progress.on) return;
+    progress.filter = true;
+    progress.input = input;
+    long here = std::ftell(input);
+    if (here >= 0 && std::fseek(input, 0, SEEK_END) == 0) {
+        progress.input_size = std::ftell(input);
+        std::fseek(input, here, SEEK_SET);
+    }
+    progress.began = Clock::now();
+    progress.last_shown = progress.began;
+    progress.last_share = 0;
+    std::fputs("FILTER_PROGRESS=0\n", stderr);
+    std::fflush(stderr);
+}
+
+namespace {
+
+void tell_filter(Progress& progress, Clock::time_point now) {
+    long long read = std::ftell(progress.input);
+    if (read > progress.most_read) progress.most_read = read;
+    int share = progress.input_size > 0 ? static_cast<int>(100.0 * static_cast<double>(progress.most_read) /
+                                                           static_cast<double>(progress.input_size))
+                                        : 100;
+    // 100 is said once, at the end.
+    if (share > 99) share = 99;
+    if (share == progress.last_share) return;
+    progress.last_share = share;
+    progress.last_shown = now;
+    std::fprintf(stderr, "FILTER_PROGRESS=%d\n", share);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
 void tell_progress(Progress& progress, long long count) {
     if (!progress.on || ++progress.calls % 64 != 0) return;
     Clock::time_point now = Clock::now();
+    if (progress.filter) {
+        if (now - progress.last_shown >= std::chrono::milliseconds(250)) tell_filter(progress, now);
+        return;
+    }
     if (now - progress.began < progress.delay || now - progress.last_shown < std::chrono::milliseconds(250)) return;
     progress.last_shown = now;
     // The input is read again for a proof: its share read is the most read
@@ -107,6 +148,12 @@ void tell_progress(Progress& progress, long long count) {
 }
 
 void end_progress(Progress& progress) {
+    if (progress.filter) {
+        if (progress.last_share < 100) std::fputs("FILTER_PROGRESS=100\n", stderr);
+        progress.last_share = 100;
+        std::fflush(stderr);
+        return;
+    }
     if (!progress.shown) return;
     std::fprintf(stderr, "\r%*s\r", progress.length, "");
     std::fflush(stderr);

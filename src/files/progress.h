@@ -17,7 +17,9 @@
 namespace ncabs {
 
 struct Progress {
-    bool on = false;  // standard error is a terminal
+    bool on = false;      // standard error is a terminal, or LinuxCNC reads it
+    bool filter = false;  // LinuxCNC's filter lines: FILTER_PROGRESS=45
+    int last_share = -1;  // the share a filter line told last
     bool shown = false;
     const char* name = nullptr;
     const char* counted = nullptr;  // what the count counts: "blocks written"
@@ -34,6 +36,12 @@ struct Progress {
 // Begins a run's progress over input, which name names; counted names
 // what the count of tell_progress counts.
 void begin_progress(Progress& progress, const char* name, std::FILE* input, const char* counted);
+
+// Begins the progress of a filter program that LinuxCNC runs: where its
+// environment has AXIS_PROGRESS_BAR (LinuxCNC's screens set it), lines
+// FILTER_PROGRESS=N on standard error, which set its progress bar to N
+// percent: 0 at once, then as the input is read, and 100 at the end.
+void begin_filter_progress(Progress& progress, std::FILE* input);
 
 // Shows the share of the input read and the count, at most about four
 // times a second. Cheap to call often: the clock is read every 64th call.
