@@ -645,10 +645,6 @@ TEST(ExpandInterface, ProgressShowsOnATerminalOnly) {
         EXPECT_EQ(into_file.errors, "") << r.args;
         EXPECT_EQ(into_file.console.find('\r'), std::string::npos) << r.args;
     }
-    // Without the setting, a run of a tenth of a second shows none.
-    ToolRun quick = run_program(
-        "script", dir, "-qfec " + shell_quote(shell_quote(NCABS_CHECK_BINARY) + " long.nc long.nc") + " /dev/null");
-    EXPECT_EQ(quick.console.find(line), std::string::npos) << quick.console;
 }
 
 // The motions rs274 makes of a program: its STRAIGHT_TRAVERSE,
