@@ -9,6 +9,7 @@
 // The tools are compiled once, from the .wasm files beside this module, or
 // from modules handed to useModules (the page compiles them itself).
 
+import { madeName, safeName } from './names.js';
 import { MemoryFolder, runTool } from './wasi.js';
 
 const TOOLS = ['ncabs', 'ncabs-check', 'ncabs-expand'];
@@ -54,20 +55,6 @@ function bytesOf(program) {
   return typeof program === 'string' ? new TextEncoder().encode(program) : new Uint8Array(program);
 }
 
-// A name the tools take as a file's: no folder, none that passes for an
-// option.
-function fileName(name, fallback) {
-  let clean = (name || fallback).replace(/[\\/]/g, '_');
-  if (clean.startsWith('-')) clean = `_${clean}`;
-  return clean;
-}
-
-// The name of a program made from name: part.nc gives part_abs.nc.
-function madeName(name, suffix) {
-  const dot = name.lastIndexOf('.');
-  return dot > 0 ? `${name.slice(0, dot)}_${suffix}${name.slice(dot)}` : `${name}_${suffix}.nc`;
-}
-
 // Runs one tool over a folder of its own; onRead(share) is told of the
 // share of the program read.
 async function run(tool, args, folder, { stdin = '', program = null, onProgress = null } = {}) {
@@ -90,7 +77,7 @@ async function run(tool, args, folder, { stdin = '', program = null, onProgress 
 // Returns { command, status, report, output, name }.
 export async function convert(program, options = {}) {
   const folder = new MemoryFolder();
-  const name = fileName(options.name, 'program.nc');
+  const name = safeName(options.name, 'program.nc');
   const made = madeName(name, 'abs');
   const file = folder.put(name, bytesOf(program));
   const stdin = options.start ? `${options.start.join(' ')}\n` : '';
@@ -111,8 +98,8 @@ export async function convert(program, options = {}) {
 // Returns { command, status, report, picture }.
 export async function check(original, converted, options = {}) {
   const folder = new MemoryFolder();
-  const name = fileName(options.name, 'program.nc');
-  let other = fileName(options.convertedName, madeName(name, 'abs'));
+  const name = safeName(options.name, 'program.nc');
+  let other = safeName(options.convertedName, madeName(name, 'abs'));
   if (other === name) other = `other_${other}`;
   const file = folder.put(name, bytesOf(original));
   folder.put(other, bytesOf(converted));
@@ -135,7 +122,7 @@ export async function check(original, converted, options = {}) {
 // proven.
 export async function expand(program, options = {}) {
   const folder = new MemoryFolder();
-  const name = fileName(options.name, 'program.nc');
+  const name = safeName(options.name, 'program.nc');
   const made = madeName(name, options.flat ? 'flat' : 'exp');
   const file = folder.put(name, bytesOf(program));
   const args = sharedArguments(options);

@@ -110,21 +110,27 @@ function forget() {
   second = null;
   $('second').value = '';
   $('second-name').textContent = '';
+  clearResults('');
+  $('elapsed').textContent = '';
+  picture.clear();
+  setStartProblem('');
+}
+
+// What a run showed: its verdict (replaced by verdict), report, listings,
+// differences and download.
+function clearResults(verdict) {
   made = null;
   shown = null;
   $('download').disabled = true;
   $('download').textContent = 'Download';
   $('download-note').textContent = '';
   $('download').className = '';
-  $('verdict').textContent = '';
+  $('verdict').textContent = verdict;
   $('verdict').className = '';
   $('report').textContent = '';
   $('progress').value = 0;
-  $('elapsed').textContent = '';
   $('workbench').hidden = true;
-  picture.clear();
   $('differences').replaceChildren();
-  setStartProblem('');
 }
 
 function take(name, bytes, file = null) {
@@ -265,18 +271,7 @@ $('run').addEventListener('click', async () => {
   const run = ++runNumber;
   // Focus goes to the verdict, which tells of the run, not to the page.
   $('verdict').focus();
-  made = null;
-  shown = null;
-  $('download').disabled = true;
-  $('download').textContent = 'Download';
-  $('download-note').textContent = '';
-  $('download').className = '';
-  $('verdict').textContent = 'Running...';
-  $('verdict').className = '';
-  $('report').textContent = '';
-  $('workbench').hidden = true;
-  $('differences').replaceChildren();
-  $('progress').value = 0;
+  clearResults('Running...');
   $('cancel').disabled = false;
   setStartProblem('');
   updateRun();

@@ -3,7 +3,7 @@
 // when the server is gone or the computer is offline. The worker that paints
 // the picture is made from them too.
 
-const SCRIPTS = ['wasi.js', 'ncabs.mjs', 'picture_parts.js', 'start.js', 'worker.js', 'picture_draw.js', 'painter.js'];
+const SCRIPTS = ['names.js', 'wasi.js', 'ncabs.mjs', 'picture_parts.js', 'start.js', 'worker.js', 'picture_draw.js', 'painter.js'];
 const TOOLS = ['ncabs', 'ncabs-check', 'ncabs-expand'];
 
 export async function loadTools() {

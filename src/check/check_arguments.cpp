@@ -94,13 +94,7 @@ int parse_check_arguments(int argc, char** argv, CheckOptions& options, std::FIL
     options.converted_from_stdin = names_standard_stream(names[1]);
     options.original = options.original_from_stdin ? kStandardInputName : names[0];
     options.converted = options.converted_from_stdin ? kStandardInputName : names[1];
-    options.start = shared.start;
-    options.start_text = shared.start_text;
-    options.control = shared.control;
-    options.control_named = shared.control_named;
-    options.tolerance = shared.tolerance;
-    options.block_delete_given = shared.block_delete_given;
-    options.block_delete_on = shared.block_delete_on;
+    machine::take_shared_options(shared, options);
     return -1;
 }
 

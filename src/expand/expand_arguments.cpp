@@ -143,12 +143,7 @@ int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::F
     options.output_to_stdout = names_standard_stream(names[1]);
     options.original = options.original_from_stdin ? kStandardInputName : names[0];
     options.output = options.output_to_stdout ? kStandardOutputName : names[1];
-    options.start = shared.start;
-    options.control = shared.control;
-    options.control_named = shared.control_named;
-    options.tolerance = shared.tolerance;
-    options.block_delete_given = shared.block_delete_given;
-    options.block_delete_on = shared.block_delete_on;
+    machine::take_shared_options(shared, options);
     return -1;
 }
 

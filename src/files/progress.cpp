@@ -54,6 +54,28 @@ const char* shown_name(const char* name) {
     return length > 32 ? name + length - 32 : name;
 }
 
+// Where the input's end is, for the share read; the input is left where it
+// was.
+void measure_input(Progress& progress, std::FILE* input) {
+    progress.input = input;
+    long here = std::ftell(input);
+    if (here >= 0 && std::fseek(input, 0, SEEK_END) == 0) {
+        progress.input_size = std::ftell(input);
+        std::fseek(input, here, SEEK_SET);
+    }
+}
+
+// The percent of the input read. It is read again for a proof: the share is
+// of the most read so far.
+int share_read(Progress& progress) {
+    long long read = std::ftell(progress.input);
+    if (read > progress.most_read) progress.most_read = read;
+    if (progress.input_size <= 0) return 100;
+    int share =
+        static_cast<int>(100.0 * static_cast<double>(progress.most_read) / static_cast<double>(progress.input_size));
+    return share > 100 ? 100 : share;
+}
+
 }  // namespace
 
 void begin_progress(Progress& progress, const char* name, std::FILE* input, const char* counted) {
@@ -64,12 +86,7 @@ void begin_progress(Progress& progress, const char* name, std::FILE* input, cons
     progress.counted = counted;
     progress.delay =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds_before_showing()));
-    progress.input = input;
-    long here = std::ftell(input);
-    if (here >= 0 && std::fseek(input, 0, SEEK_END) == 0) {
-        progress.input_size = std::ftell(input);
-        std::fseek(input, here, SEEK_SET);
-    }
+    measure_input(progress, input);
     progress.began = Clock::now();
     progress.last_shown = progress.began - std::chrono::seconds(1);
 }
@@ -79,12 +96,7 @@ void begin_filter_progress(Progress& progress, std::FILE* input) {
     progress.on = std::getenv("AXIS_PROGRESS_BAR") != nullptr && input != nullptr;
     if (!progress.on) return;
     progress.filter = true;
-    progress.input = input;
-    long here = std::ftell(input);
-    if (here >= 0 && std::fseek(input, 0, SEEK_END) == 0) {
-        progress.input_size = std::ftell(input);
-        std::fseek(input, here, SEEK_SET);
-    }
+    measure_input(progress, input);
     progress.began = Clock::now();
     progress.last_shown = progress.began;
     progress.last_share = 0;
@@ -95,12 +107,8 @@ void begin_filter_progress(Progress& progress, std::FILE* input) {
 namespace {
 
 void tell_filter(Progress& progress, Clock::time_point now) {
-    long long read = std::ftell(progress.input);
-    if (read > progress.most_read) progress.most_read = read;
-    int share = progress.input_size > 0 ? static_cast<int>(100.0 * static_cast<double>(progress.most_read) /
-                                                           static_cast<double>(progress.input_size))
-                                        : 100;
     // 100 is said once, at the end.
+    int share = share_read(progress);
     if (share > 99) share = 99;
     if (share == progress.last_share) return;
     progress.last_share = share;
@@ -120,14 +128,7 @@ void tell_progress(Progress& progress, long long count) {
     }
     if (now - progress.began < progress.delay || now - progress.last_shown < std::chrono::milliseconds(250)) return;
     progress.last_shown = now;
-    // The input is read again for a proof: its share read is the most read
-    // so far.
-    long long read = std::ftell(progress.input);
-    if (read > progress.most_read) progress.most_read = read;
-    int share = progress.input_size > 0 ? static_cast<int>(100.0 * static_cast<double>(progress.most_read) /
-                                                           static_cast<double>(progress.input_size))
-                                        : 100;
-    if (share > 100) share = 100;
+    int share = share_read(progress);
     char counted[40];
     write_count(counted, sizeof counted, count);
     long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - progress.began).count();

@@ -32,6 +32,19 @@ enum class OptionTaken { No, Yes, Refused };
 OptionTaken read_shared_option(const char* tool, const char* usage, StartReading reading, int argc, char** argv, int& i,
                                SharedOptions& options, std::FILE* out);
 
+// Puts the shared options into a tool's own record of its options, which
+// names them alike (ncabs-check keeps --start as given too).
+template <class ToolOptions>
+void take_shared_options(const SharedOptions& shared, ToolOptions& options) {
+    options.start = shared.start;
+    if constexpr (requires { options.start_text; }) options.start_text = shared.start_text;
+    options.control = shared.control;
+    options.control_named = shared.control_named;
+    options.tolerance = shared.tolerance;
+    options.block_delete_given = shared.block_delete_given;
+    options.block_delete_on = shared.block_delete_on;
+}
+
 // The value of one number of --start read as ncabs reads a typed start
 // coordinate: the number the text begins with (sign, digits, point,
 // exponent), divided by 1000 when the text holds no point.
