@@ -58,6 +58,13 @@ test('arcs in each plane become points on their circle, and each view names its 
         `line ${line}: ${point} off the circle of radius ${radius}`);
     }
   }
+  // And they turn the way the program says: G02 from X0 to X20 about X10
+  // turns clockwise over Y+ (up, a smaller y on the screen), and G03 from
+  // X20 back to X0 turns counter-clockwise, over Y+ too.
+  const [g02, g03] = [pointsOf(parts, 3, 0), pointsOf(parts, 4, 0)];
+  const middleY = (points) => points[Math.floor(points.length / 2)][1];
+  assert.ok(middleY(g02) < g02[0][1] - 10, `G02 passes above its ends: ${middleY(g02)} ${g02[0][1]}`);
+  assert.ok(middleY(g03) < g03[0][1] - 10, `G03 passes above its ends: ${middleY(g03)} ${g03[0][1]}`);
   // A full circle ends where it began, and goes round: its points span its
   // diameter both ways.
   const circle = pointsOf(parts, 5, 0);
