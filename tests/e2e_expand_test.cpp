@@ -698,11 +698,34 @@ TEST(ExpandInterface, AsLinuxCncsFilterItWritesTheProvenProgramAndItsProgress) {
     EXPECT_NE(refused.errors.find("fanuc.nc:2: X here depends on where the tool stands at the start"),
               std::string::npos)
         << refused.errors;
-    ToolRun other = run_program(NCABS_EXPAND_BINARY, dir, "--control fanuc --filter fanuc.nc");
-    EXPECT_EQ(other.status, 2);
-    EXPECT_EQ(other.errors,
-              "ncabs-expand: --filter writes the program LinuxCNC runs: give --control linuxcnc, for a "
-              "program written for LinuxCNC\n");
+    // A Fanuc macro program, opened in LinuxCNC through the filter: written
+    // out for LinuxCNC, and rs274 moves as it moves the hand-checked
+    // expansion.
+    dir.write("pads.nc", read_file(fs::path(NCABS_MACRO_FIXTURES_DIR) / "g65_arguments.nc"));
+    dir.write("pads.expanded", read_file(fs::path(NCABS_MACRO_FIXTURES_DIR) / "g65_arguments.expanded"));
+    const std::string fanuc_filter = shell_quote(NCABS_EXPAND_BINARY) + " --control fanuc --filter";
+    ToolRun fanuc =
+        run_program("env", dir, "AXIS_PROGRESS_BAR=1 sh -c " + shell_quote(fanuc_filter + " 'pads.nc'") + " <&-");
+    EXPECT_EQ(fanuc.status, 0) << fanuc.errors;
+    EXPECT_NE(fanuc.console.find("(O0200)\r\n"), std::string::npos) << fanuc.console;
+    EXPECT_EQ(fanuc.console.find("G65"), fanuc.console.find("(G65") + 1) << "a call left in the program";
+    if (std::system("command -v rs274 >/dev/null 2>&1") == 0) {
+        dir.write("pads.ngc", fanuc.console);
+        std::string filtered = rs274_motions(dir, "pads.ngc");
+        EXPECT_NE(filtered, "");
+        EXPECT_EQ(filtered, rs274_motions(dir, "pads.expanded"));
+    }
+    // The control the programs are written for is named; the output is
+    // LinuxCNC's.
+    ToolRun unnamed = run_program(NCABS_EXPAND_BINARY, dir, "--filter fanuc.nc");
+    EXPECT_EQ(unnamed.status, 2);
+    EXPECT_EQ(unnamed.errors,
+              "ncabs-expand: --filter needs --control: the control the programs it is given are written for "
+              "(linuxcnc, fanuc, haas or grbl)\n");
+    ToolRun to_grbl = run_program(NCABS_EXPAND_BINARY, dir, "--control fanuc --to grbl --filter fanuc.nc");
+    EXPECT_EQ(to_grbl.status, 2);
+    EXPECT_EQ(to_grbl.errors,
+              "ncabs-expand: --filter writes the program LinuxCNC runs: --to linuxcnc, not --to grbl\n");
 }
 
 TEST(ExpandFlat, EachCycleBecomesThePlainMovesOfItsHoles) {

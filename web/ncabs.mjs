@@ -46,6 +46,7 @@ function sharedArguments(options) {
   const args = [];
   if (options.start) args.push('--start', options.start.join(','));
   if (options.control) args.push('--control', options.control);
+  if (options.to) args.push('--to', options.to);
   if (options.blockDelete) args.push('--block-delete', options.blockDelete);
   if (options.tolerance !== undefined) args.push('--tolerance', String(options.tolerance));
   return args;

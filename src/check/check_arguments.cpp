@@ -11,8 +11,8 @@ namespace ncabs::check {
 namespace {
 
 const char* const kUsage =
-    "usage: ncabs-check [--start X,Y,Z] [--control NAME] [--block-delete on|off] [--plot FILE.svg] [--tolerance T]\n"
-    "                   ORIGINAL CONVERTED\n"
+    "usage: ncabs-check [--start X,Y,Z] [--control NAME] [--to NAME] [--block-delete on|off] [--plot FILE.svg]\n"
+    "                   [--tolerance T] ORIGINAL CONVERTED\n"
     "       ncabs-check --help | --version\n";
 
 const char* const kHelp =
@@ -26,6 +26,7 @@ const char* const kHelp =
     "                  ncabs's prompts (50 is 0.05, 50. is 50, as typed to ncabs)\n"
     "  --control NAME  the control the programs are written for: fanuc (the reading\n"
     "                  without it), haas, linuxcnc or grbl\n"
+    "  --to NAME       the control CONVERTED is written for, where it is another\n"
     "  --block-delete on|off\n"
     "                  compare with the block delete switch set so only (the setting\n"
     "                  a program was expanded for); without it, under both\n"

@@ -87,6 +87,8 @@ RunOutcome compare_once(std::FILE* original_file, std::FILE* converted_file, con
     // stands, as on a control; only the original's start must be known.
     setup.name = options.converted;
     setup.require_start = false;
+    setup.control = options.to_named ? options.to : options.control;
+    setup.control_named = options.control_named || options.to_named;
     setup.language = macro::parametric_language(*converted_macros);
     start_simulation(*converted, converted_file, setup);
 

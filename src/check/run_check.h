@@ -21,8 +21,10 @@ struct CheckOptions {
     machine::StartPosition start;
     const char* start_text = nullptr;                    // --start as given
     double tolerance = 0.0006;                           // millimetres, whatever the program's unit
-    machine::Control control = machine::Control::Fanuc;  // --control, read for both programs
+    machine::Control control = machine::Control::Fanuc;  // --control: ORIGINAL's, and CONVERTED's without --to
     bool control_named = false;
+    machine::Control to = machine::Control::Fanuc;  // --to: the control CONVERTED is written for
+    bool to_named = false;
     bool block_delete_given = false;  // --block-delete: compare under that setting only
     bool block_delete_on = false;
     long long step_limit = 0;  // blocks and holes a run may take; 0: by the programs' sizes

@@ -41,7 +41,7 @@ bool slash_block_is_neutral(const Writer& w, const Simulator& a) {
         if (m == 98 || m == 97 || m == 99 || m == 2 || m == 30) return false;
     }
     if (a.modal.cycle.code != GCode::None && (has_axis_words(command) || command.has('R'))) return false;
-    if (w.setup.options->flat && !flat_keeps(w, a)) return false;
+    if (w.to.flat && !flat_keeps(w, a)) return false;
     return !(incremental(a.modal) && non_modal == GCode::None && has_axis_words(command));
 }
 

@@ -71,7 +71,7 @@ void write_planned(Writer& w, const Simulator& a, const Plan& plan) {
     // coordinates or sets coordinates: its words as written.
     base_edits(w, a);
     absolute_mode_edits(w, a);
-    if (w.setup.options->flat && a.command.in(ModalGroup::NonModal) == GCode::G04) flat_dwell_edits(w, a);
+    if ((w.to.flat || w.to.other) && a.command.in(ModalGroup::NonModal) == GCode::G04) dwell_edits(w, a);
     write_edited(w, a);
 }
 
@@ -117,7 +117,7 @@ void follow_known_axes(Writer& w, const Simulator& a) {
 // Whether a flat program can hold the block: controls of the grbl class
 // have no cutter compensation. Refuses the expansion where it cannot.
 bool flat_reads(Writer& w, const Simulator& a) {
-    if (!w.setup.options->flat) return true;
+    if (!w.to.flat) return true;
     GCode compensation = a.command.in(ModalGroup::RadiusComp);
     const char* what = nullptr;
     if (compensation != GCode::None && compensation != GCode::G40) {
@@ -129,10 +129,15 @@ bool flat_reads(Writer& w, const Simulator& a) {
     if (what == nullptr) return true;
     char code[kGCodeTextLength], message[256];
     g_code_text(compensation, code);
-    std::snprintf(message, sizeof message,
-                  "%s (%s) cannot be written flat: controls of the grbl class have none; expand without --flat to "
-                  "keep it",
-                  code, what);
+    if (!w.to.writes->cycles) {
+        std::snprintf(message, sizeof message, "%s (%s) cannot be written for %s: it has none", code, what,
+                      w.to.reads->name);
+    } else {
+        std::snprintf(message, sizeof message,
+                      "%s (%s) cannot be written flat: controls of the grbl class have none; expand without --flat "
+                      "to keep it",
+                      code, what);
+    }
     refuse(w, a, a.line.number, message);
     return false;
 }
@@ -153,7 +158,7 @@ void write_restored_modes(Writer& w, const Simulator& a) {
     int n = std::snprintf(text, sizeof text, "G%d G%d G%d", m.units == Units::Inches ? 20 : 21, plane_number(m.plane),
                           incremental_words ? 91 : 90);
     // The return level where one was given (a flat program has no cycles).
-    if (m.return_level_given && !w.setup.options->flat)
+    if (m.return_level_given && !w.to.flat)
         n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " G%d",
                            m.return_level == ReturnLevel::R ? 99 : 98);
     n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " G%d %s", 54 + m.work,
@@ -179,6 +184,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
             } else {
                 w.closing_percent = true;
             }
+            if (w.to.other && !w.to.writes->percent_lines) return;
             write_line(w, a, a.line.text, a.line.length);
             return;
         case BlockFate::Blank:
@@ -317,8 +323,10 @@ void write_program_number(Writer& w, const Simulator& a) {
     // number meanwhile: an O word may be as long as its line.
     char* text = w.line.text;
     std::size_t n = 0;
+    bool comment = w.to.other && w.to.writes->program_number == ProgramNumber::Comment;
+    if (comment) text[n++] = '(';
     if (options.program_number >= 0) {
-        n = static_cast<std::size_t>(std::snprintf(text, sizeof w.line.text, "O%ld", options.program_number));
+        n += static_cast<std::size_t>(std::snprintf(text + n, sizeof w.line.text - n, "O%ld", options.program_number));
     } else {
         // As the original writes it, leading zeros and all, without the
         // blanks it may be read across.
@@ -331,6 +339,7 @@ void write_program_number(Writer& w, const Simulator& a) {
             break;
         }
     }
+    if (comment) text[n++] = ')';
     write_line(w, a, text, n);
     w.program_number_written = true;
     w.drop_program_number = true;
@@ -338,6 +347,12 @@ void write_program_number(Writer& w, const Simulator& a) {
 
 void begin_writer(Writer& w, const WriterSetup& setup) {
     w.setup = setup;
+    const ExpandOptions& options = *setup.options;
+    w.to.control = options.to;
+    w.to.reads = &control_rules(options.to);
+    w.to.writes = &writing_rules(options.to);
+    w.to.other = options.to != options.control;
+    w.to.flat = options.flat || !w.to.writes->cycles;
     for (bool& k : w.known_before) k = true;
 }
 
@@ -387,7 +402,7 @@ void finish_writer(Writer& w, const Simulator& a) {
     // The program has ended: no G90 after its end, but the run is reported.
     close_run(w, a, false);
     if (w.held_end != 0) write_text(w, a, w.held_end == 2 ? "M02" : "M30");
-    if (w.tape && !w.closing_percent) write_text(w, a, "%");
+    if (w.tape && !w.closing_percent && !(w.to.other && !w.to.writes->percent_lines)) write_text(w, a, "%");
 }
 
 }  // namespace ncabs::expand

@@ -40,8 +40,25 @@ struct IncrementalRun {
     char why[200] = {};
 };
 
+// The control the output is written for, and what the writer has given
+// it so far by its writing rules.
+struct WrittenFor {
+    machine::Control control = machine::Control::Fanuc;
+    const machine::ControlRules* reads = nullptr;
+    const machine::WritingRules* writes = nullptr;
+    bool other = false;               // another control than the original's: its codes and words are translated
+    bool flat = false;                // no canned cycles: --flat, or a control that has none
+    bool feed_given = false;          // an F is written (a control that needs one before a feed move)
+    bool return_level_given = false;  // a G98 or G99 is written (a control that configures the default)
+    bool left_out_noted = false;      // a code that changes no path was left out
+    bool tool_change_noted = false;   // M6 kept for a sender
+    bool comment_noted = false;       // a ";" comment written in parentheses
+    bool numbered = false;            // a program number is written
+};
+
 struct Writer {
     WriterSetup setup;
+    WrittenFor to;
     int status = 0;               // 0 while all goes well; 2 once the expansion is refused (message written)
     long long lines_written = 0;  // lines of the output
     long blocks_incremental = 0;  // blocks written in incremental runs
@@ -89,7 +106,6 @@ struct Writer {
     bool flat_words_pending = false;  // the cycle block's other words still to go on a move
     bool motion_code_owed = false;    // plain moves of holes changed the output's G00 or G01
     long flat_holes = 0;              // holes written as plain moves
-    bool left_out_noted = false;      // a code that changes no path was left out of a flat program
     struct KeptWord {
         bool known = false;  // the output has given the word since the program began
         double value = 0.0;  // in the program's unit
@@ -108,6 +124,7 @@ struct Writer {
     // Scratch.
     BlockEdits edits;
     LineText line;
+    LineText translated;  // a line as the output's control reads it
 };
 
 void begin_writer(Writer& w, const WriterSetup& setup);

@@ -75,11 +75,14 @@ void hold_program_end(Writer& w, const Simulator& a) {
 void write_cycle_block(Writer& w, const Simulator& a) {
     const Command& command = a.command;
     CycleAxes c = cycle_axes(a.modal.plane);
-    if (w.setup.options->flat) {
+    if (w.to.flat) {
         start_flat_cycle(w, a, false);
         return;
     }
-    if (!incremental(a.modal)) {
+    if (w.to.other && !cycle_for_target(w, a)) return;
+    // For another control each hole is a block of its own, with the words
+    // that control needs.
+    if (!incremental(a.modal) && !w.to.other) {
         // In G90 a repeat drills the same place again: kept as written.
         base_edits(w, a);
         keep_cycle_words(w, a);
@@ -97,8 +100,10 @@ void write_cycle_block(Writer& w, const Simulator& a) {
         absolute_mode_edits(w, a);
         drop_word(w, a, c.place[0]);
         drop_word(w, a, c.place[1]);
+        forget_cycle_levels(w, a);
         absolute_cycle_words(w, a, (job.r_level[0] - a.origin[0].v[c.axes.across]) / unit,
                              (job.bottom[0] - a.origin[0].v[c.axes.across]) / unit);
+        if (w.to.other) cycle_words_for_target(w, a);
         write_edited(w, a);
         return;
     }
@@ -136,7 +141,9 @@ void write_expanded_hole(Writer& w, const Simulator& a, const Motion& hole) {
             drop_word(w, a, 'K');
             drop_word(w, a, 'L');
         }
+        forget_cycle_levels(w, a);
         absolute_cycle_words(w, a, r, z);
+        if (w.to.other) cycle_words_for_target(w, a);
         write_edited(w, a);
     } else if (steps) {
         // The next hole's place, in the absolute program: the axes the

@@ -10,9 +10,9 @@ namespace ncabs::expand {
 namespace {
 
 const char* const kUsage =
-    "usage: ncabs-expand [--start X,Y,Z] [--control NAME] [--block-delete on|off] [--program-number N]\n"
-    "                    [--tolerance T] [--max-blocks N] [--flat] ORIGINAL OUTPUT\n"
-    "       ncabs-expand --control linuxcnc --filter [options] ORIGINAL\n"
+    "usage: ncabs-expand [--start X,Y,Z] [--control NAME] [--to NAME] [--block-delete on|off]\n"
+    "                    [--program-number N] [--tolerance T] [--max-blocks N] [--flat] ORIGINAL OUTPUT\n"
+    "       ncabs-expand --filter [options] ORIGINAL\n"
     "       ncabs-expand --help | --version\n";
 
 const char* const kHelp =
@@ -25,6 +25,8 @@ const char* const kHelp =
     "                        program's unit, each number with a decimal point (50.)\n"
     "  --control NAME        the control the program is written for: fanuc (the\n"
     "                        reading without it), haas, linuxcnc or grbl\n"
+    "  --to NAME             the control OUTPUT is written for, as it reads it: fanuc,\n"
+    "                        haas, linuxcnc or grbl (without it, the original's)\n"
     "  --block-delete on|off the block delete setting to expand for\n"
     "  --program-number N    write ON instead of the original's O number\n"
     "  --tolerance T         the largest difference that counts as the same, in\n"
@@ -32,8 +34,8 @@ const char* const kHelp =
     "  --max-blocks N        the most blocks OUTPUT may hold (default 50000000)\n"
     "  --flat                write canned cycles as the moves they make, dwells as G04 P\n"
     "                        in seconds, for controls without canned cycles\n"
-    "  --filter              run as LinuxCNC runs a filter program: the program to\n"
-    "                        standard output once proven, the report and\n"
+    "  --filter              run as LinuxCNC runs a filter program: the program for\n"
+    "                        LinuxCNC to standard output once proven, the report and\n"
     "                        FILTER_PROGRESS lines to standard error\n"
     "  -                     for ORIGINAL: the program on standard input; for OUTPUT:\n"
     "                        standard output, which gets the program once proven, the\n"
@@ -125,12 +127,22 @@ int parse_expand_arguments(int argc, char** argv, ExpandOptions& options, std::F
                          kUsage);
             return 2;
         }
-        if (!shared.control_named || shared.control != machine::Control::LinuxCnc) {
+        // What LinuxCNC runs is written for it, whatever the original's
+        // control; that one is named, as the files of an extension are
+        // all written for one.
+        if (!shared.control_named) {
             std::fprintf(out,
-                         "ncabs-expand: --filter writes the program LinuxCNC runs: give --control linuxcnc, for "
-                         "a program written for LinuxCNC\n");
+                         "ncabs-expand: --filter needs --control: the control the programs it is given are written "
+                         "for (linuxcnc, fanuc, haas or grbl)\n");
             return 2;
         }
+        if (shared.to_named && shared.to != machine::Control::LinuxCnc) {
+            std::fprintf(out, "ncabs-expand: --filter writes the program LinuxCNC runs: --to linuxcnc, not --to %s\n",
+                         machine::control_rules(shared.to).option);
+            return 2;
+        }
+        shared.to = machine::Control::LinuxCnc;
+        shared.to_named = true;
         names[count++] = "-";
     }
     if (count < 2) {

@@ -28,7 +28,9 @@ struct ExpandOptions {
     bool filter = false;  // --filter: LinuxCNC's filter program, the output standard output
     machine::Control control = machine::Control::Fanuc;  // --control
     bool control_named = false;
-    long long step_limit = 0;  // blocks and holes a simulation may run; 0: by the program's size
+    machine::Control to = machine::Control::Fanuc;  // --to: the control the output is written for
+    bool to_named = false;                          // without it, the original's
+    long long step_limit = 0;                       // blocks and holes a simulation may run; 0: by the program's size
 };
 
 // Reads the arguments into options. Returns -1 to go on, or the exit

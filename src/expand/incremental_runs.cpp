@@ -70,7 +70,7 @@ void close_run(Writer& w, const Simulator& a, bool write_g90) {
 // added where the number kept so far differs.
 
 void write_as_original(Writer& w, const Simulator& a, bool holes) {
-    if (holes && w.setup.options->flat) {
+    if (holes && w.to.flat) {
         start_flat_cycle(w, a, true);
     } else {
         base_edits(w, a);

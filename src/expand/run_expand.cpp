@@ -267,8 +267,11 @@ CompareResult prove_switch_on(const ExpandOptions& options, std::FILE* original,
     setup.name = options.original;
     setup.language = macro::parametric_language(*macros);
     start_simulation(*simulated, original, setup);
-    // The output holds plain blocks only.
+    // The output holds plain blocks only, read as the control it is written
+    // for reads them.
     setup.name = options.output;
+    setup.control = options.to;
+    setup.control_named = options.control_named || options.to_named;
     setup.language = LineLanguage{};
     start_simulation(*written, output, setup);
     CompareSetup compare;
@@ -468,8 +471,8 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     // start: what the writer wrote does not depend on it.
     SimulationSetup written_setup;
     written_setup.name = options.output;
-    written_setup.control = options.control;
-    written_setup.control_named = options.control_named;
+    written_setup.control = options.to;
+    written_setup.control_named = options.control_named || options.to_named;
     written_setup.start = setup.start;
     written_setup.step_limit = std::max(s.step_limit, step_limit_for(10 * size_of(files.original)));
     s.written = std::make_unique<Simulator>();
@@ -541,6 +544,8 @@ int run_expand(const ExpandOptions& given, std::FILE* out) {
             return 2;
         }
     }
+    // Written for the original's control, unless another is named.
+    if (!options.to_named) options.to = options.control;
     int status = expand_settled(options, files, out);
     std::fclose(files.original);
     return status;

@@ -134,6 +134,46 @@ void write_flat_hole(Writer& w, const machine::Simulator& a, const machine::Moti
 // A dwell as G04 P in seconds.
 void flat_dwell_edits(Writer& w, const machine::Simulator& a);
 
+// --- Another control (target_control.cpp) ----------------------------------
+
+// The block's codes and repeat words as the output's control reads them:
+// codes that change no path and it does not read left out, others refused
+// by name, a repeat counted by its letter.
+void edits_for_target(Writer& w, const machine::Simulator& a);
+
+// Whether the G word is a code that changes no path and the output's
+// control does not read: it is left out, with the words it reads.
+bool target_leaves_out(const Writer& w, const machine::Word& word);
+
+// A dwell written as the output's control reads its time.
+void dwell_edits(Writer& w, const machine::Simulator& a);
+
+// Refuses a cycle block the output's control cannot drill as the
+// original's does. Returns false when it refused.
+bool cycle_for_target(Writer& w, const machine::Simulator& a);
+
+// Before a hole's levels are written: a control that keeps no word from
+// an earlier cycle is given both at each cycle code.
+void forget_cycle_levels(Writer& w, const machine::Simulator& a);
+
+// The words a cycle code's first block must give that control: its return
+// level, once, where the machine's configuration sets the default, and the
+// peck or dwell the cycle keeps.
+void cycle_words_for_target(Writer& w, const machine::Simulator& a);
+
+// Whether the block is a feed move.
+bool block_feeds(const machine::Simulator& a);
+
+// Where the output's control stops at a feed move before any F: the first
+// feed move gets the feed in force, added to edits, or else to text.
+void give_feed(Writer& w, const machine::Simulator& a, bool feed_move, BlockEdits* edits, char* text,
+               std::size_t& length, std::size_t room);
+
+// The line as the output's control reads it: ";" comments in parentheses
+// where ";" is none; refused where it is longer than the control reads.
+// Returns false when it refused.
+bool line_for_target(Writer& w, const machine::Simulator& a, const char*& text, std::size_t& length);
+
 // --- Block delete (block_delete.cpp) -----------------------------------------
 
 // Checks the block delete rules before a block is written. Returns false

@@ -37,11 +37,29 @@ bool opens_program(const char* text, std::size_t length) {
 
 void write_line(Writer& w, const Simulator& a, const char* text, std::size_t length) {
     if (w.status != 0) return;
+    if (!w.marked && opens_program(text, length)) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] == 'O' || text[i] == 'o' || text[i] == ':') w.to.numbered = true;
+    }
     if (!w.marked && !opens_program(text, length)) {
         // The program says what it is, so that ncabs-check and the operator
         // can tell it from a conversion.
         w.marked = true;
-        write_text(w, a, w.setup.options->flat ? kFlatMark : kExpandedMark);
+        if (w.to.other && w.to.writes->program_number == ProgramNumber::Given && !w.to.numbered) {
+            // A program stored in the control's memory is known by its number.
+            const ExpandOptions& options = *w.setup.options;
+            long number = options.program_number >= 0 ? options.program_number : 1;
+            char line[32];
+            int n = std::snprintf(line, sizeof line, options.program_number >= 0 ? "O%ld" : "O%04ld", number);
+            write_line(w, a, line, static_cast<std::size_t>(n));
+            w.to.numbered = true;
+            char text[160];
+            std::snprintf(text, sizeof text, "the program has no number: it is written as %s, as %s needs one", line,
+                          w.to.reads->name);
+            note(w, a.line.number, text);
+        }
+        // Flat by --flat, or for another control that has no cycles.
+        write_text(w, a, w.setup.options->flat || (w.to.other && w.to.flat) ? kFlatMark : kExpandedMark);
         if (w.status != 0) return;
     }
     if (w.lines_written >= w.setup.options->max_blocks) {
@@ -58,6 +76,7 @@ void write_line(Writer& w, const Simulator& a, const char* text, std::size_t len
         refuse(w, a, call_line != 0 ? call_line : a.line.number, message);
         return;
     }
+    if (w.to.other && !line_for_target(w, a, text, length)) return;
     w.setup.text->append(text, length);
     w.setup.text->append("\r\n", 2);
     ++w.lines_written;
@@ -79,6 +98,11 @@ void write_edited(Writer& w, const Simulator& a) {
             set_prefix(w.edits, code, static_cast<std::size_t>(n));
         }
         w.motion_code_owed = false;
+    }
+    if (w.to.other && a.fate == BlockFate::Executed) {
+        if (command.has('F')) w.to.feed_given = true;
+        std::size_t none = 0;
+        give_feed(w, a, block_feeds(a), &w.edits, nullptr, none, 0);
     }
     edit_line(a.line, a.block, w.edits, w.line);
     if (w.line.length > 0) write_line(w, a, w.line.text, w.line.length);
@@ -131,8 +155,8 @@ int point_place(const Simulator& a, char letter) {
 
 // A code a flat program leaves out, noted once for the whole program.
 void note_left_out(Writer& w, const Simulator& a, const Word& word) {
-    if (is_cycle_word(word) || w.left_out_noted) return;
-    w.left_out_noted = true;
+    if (is_cycle_word(word) || w.to.left_out_noted) return;
+    w.to.left_out_noted = true;
     note(w, a.line.number,
          "codes that change no programmed path (G64, G05.1, G187 and their like) are left out from here on: "
          "controls of the grbl class reject codes they do not know");
@@ -173,7 +197,8 @@ void base_edits(Writer& w, const Simulator& a) {
         // with the call or return written out.
         if (word.letter == 'M' && whole_number(word.number, code) && (code == 98 || code == 97 || code == 99))
             call = true;
-        if (word.letter == 'G' && options.flat && flat_leaves_out(code_of_word(word))) leaves_out_words = true;
+        if (word.letter == 'G' && ((w.to.flat && flat_leaves_out(code_of_word(word))) || target_leaves_out(w, word)))
+            leaves_out_words = true;
         if (word.letter == 'M' && whole_number(word.number, code) && code >= 66 && code <= 68) m_reads_e = true;
     }
     // No dwell, cycle or G10 reads an E: it goes with the code left out
@@ -209,6 +234,12 @@ void base_edits(Writer& w, const Simulator& a) {
                 break;
             case 'O':
                 if (w.drop_program_number) edit.fate = WordFate::Drop;
+                // A control that reads no program number gets it as a comment.
+                if (edit.fate == WordFate::Keep && a.block_depth == 0 && w.to.other &&
+                    w.to.writes->program_number == ProgramNumber::Comment) {
+                    if (!w.program_number_written) write_program_number(w, a);
+                    edit.fate = WordFate::Drop;
+                }
                 if (a.block_depth == 0 && options.program_number >= 0 && !w.program_number_written) {
                     edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
                     w.program_number_written = true;
@@ -217,7 +248,7 @@ void base_edits(Writer& w, const Simulator& a) {
             case 'G':
                 // A flat program knows no canned cycle, G80, G98 or G99,
                 // and no code that changes no programmed path.
-                if (options.flat && (is_cycle_word(word) || flat_leaves_out(code_of_word(word)))) {
+                if (w.to.flat && (is_cycle_word(word) || flat_leaves_out(code_of_word(word)))) {
                     edit.fate = WordFate::Drop;
                     note_left_out(w, a, word);
                 }
@@ -237,6 +268,7 @@ void base_edits(Writer& w, const Simulator& a) {
             is_dimension_word(a, a.command, word.letter))
             edit = {WordFate::WithPoint, word.letter, 0.0, false, point_place(a, word.letter)};
     }
+    if (w.to.other) edits_for_target(w, a);
 }
 
 // G91 written as G90: outside a run the output is absolute throughout.

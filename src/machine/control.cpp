@@ -152,10 +152,78 @@ constexpr ControlRules kRules[kControls] = {
      .arc_slack_most = 100.0},
 };
 
+// NOTE: the rules an expansion is written by, one row per control, in the
+// order of kRules.
+constexpr WritingRules kWriting[kControls] = {
+    // Fanuc 0i-MF operator's manual: G04 P in milliseconds, no point
+    // allowed; G04 X in seconds with a point ("Dwell", G04); a program
+    // stored in memory begins with its O number ("Program configuration");
+    // ";" is the end of block code, so a comment is written in parentheses
+    // (control-out, control-in). No published limit of a block's length
+    // was found.
+    {.cycles = true,
+     .semicolon_comment = false,
+     .percent_lines = true,
+     .program_number = ProgramNumber::Given,
+     .dwell = DwellWriting::PMilliseconds,
+     .length_by_h = true,
+     .feed_first = false,
+     .longest_line = 0,
+     .count_without_comments = false},
+    // Haas mill operator's manual: G04 P in milliseconds without a point,
+    // in seconds with one (G04); programs are numbered Onnnnn; comments in
+    // parentheses. No published limit of a block's length was found.
+    {.cycles = true,
+     .semicolon_comment = false,
+     .percent_lines = true,
+     .program_number = ProgramNumber::Given,
+     .dwell = DwellWriting::PMillisecondsP,
+     .length_by_h = true,
+     .feed_first = false,
+     .longest_line = 0,
+     .count_without_comments = false},
+    // LinuxCNC, rs274ngc: ";" begins a comment (read_comment); an O word
+    // is a label of O-word flow, and "O1234" alone is an error; G04 P in
+    // seconds; read_text reads a line with fgets into LINELEN (255)
+    // characters and stops at one that fills it ("Command too long"): with
+    // its CR LF a line may hold 251; a feed move before any F is an error
+    // ("Cannot do g1 with zero feed rate", "Cannot make arc with zero feed
+    // rate").
+    {.cycles = true,
+     .semicolon_comment = true,
+     .percent_lines = true,
+     .program_number = ProgramNumber::Comment,
+     .dwell = DwellWriting::PSeconds,
+     .length_by_h = true,
+     .feed_first = true,
+     .longest_line = 251,
+     .count_without_comments = false},
+    // grbl 1.1: no canned cycles (gcode.c: G73 to G89 unsupported, error
+    // 20); protocol.c drops blanks and comments, "(...)" and ";" to the
+    // line's end, and refuses a line with more than LINE_BUFFER_SIZE - 1
+    // (79) characters left (error 11); "%" and O are no word letters it
+    // reads (errors 1 and 20); G04 P in seconds; G43.1 Z only, G43 H
+    // refused (error 20); a feed move before any F is error 22
+    // (STATUS_GCODE_UNDEFINED_FEED_RATE).
+    {.cycles = false,
+     .semicolon_comment = true,
+     .percent_lines = false,
+     .program_number = ProgramNumber::Comment,
+     .dwell = DwellWriting::PSeconds,
+     .length_by_h = false,
+     .feed_first = true,
+     .longest_line = 79,
+     .count_without_comments = true},
+};
+
 }  // namespace
 
 const ControlRules& control_rules(Control control) {
     return kRules[static_cast<int>(control)];
+}
+
+const WritingRules& writing_rules(Control control) {
+    return kWriting[static_cast<int>(control)];
 }
 
 bool accepts_arc_radii(const ControlRules& rules, double difference, double radius, bool inches) {

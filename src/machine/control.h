@@ -74,6 +74,37 @@ struct ControlRules {
     double arc_slack_most;
 };
 
+// How a program is written for a control: what an expansion written for it
+// holds, so that the control reads it as the simulation does. Each rule's
+// source is cited beside its row in control.cpp and in ncabs-expand(1).
+enum class DwellWriting : unsigned char {
+    PSeconds,        // G04 P2.5: seconds, with a point
+    PMilliseconds,   // G04 P2500: milliseconds without a point, else G04 X2.5 in seconds
+    PMillisecondsP,  // G04 P2500, else G04 P2.5 in seconds with a point
+};
+
+enum class ProgramNumber : unsigned char {
+    Given,    // the program begins with an O number: one is written where the original has none
+    Comment,  // an O number is no block the control reads: written as a comment, "(O1234)"
+};
+
+struct WritingRules {
+    bool cycles;             // canned cycles are written as cycle blocks (else as the moves they make)
+    bool semicolon_comment;  // ";" begins a comment to the line's end (else written as "( )")
+    bool percent_lines;      // "%" lines are read (else left out)
+    ProgramNumber program_number;
+    DwellWriting dwell;
+    bool length_by_h;  // G43 H takes the length from the tool table (else only G43.1 with the length)
+    bool feed_first;   // a feed move before any F is an error: the first one gets the feed
+    // The longest line the control reads, in characters: with its blanks
+    // and comments, or (count_without_comments) without them; 0 for no
+    // published limit.
+    int longest_line;
+    bool count_without_comments;
+};
+
+const WritingRules& writing_rules(Control control);
+
 // Whether the control accepts an arc whose radii at start and end differ
 // by difference, the larger being radius (millimetres), in the unit given.
 bool accepts_arc_radii(const ControlRules& rules, double difference, double radius, bool inches);

@@ -277,6 +277,12 @@ int g_number(GCode code) {
     return -1;
 }
 
+const char* g_code_name(GCode code) {
+    for (const GCodeRow& row : kFollowed)
+        if (row.code == code) return row.name;
+    return "";
+}
+
 void g_code_text(GCode code, char text[kGCodeTextLength]) {
     text[0] = '\0';
     for (const GCodeRow& row : kFollowed)

@@ -135,6 +135,9 @@ int g_number(GCode code);
 // The code as written, with its tenth: "G41", "G05.1".
 void g_code_text(GCode code, char text[kGCodeTextLength]);
 
+// What a followed code does, as its row names it: "cutter compensation left".
+const char* g_code_name(GCode code);
+
 // Walks every followed code: its text and the controls that read it, for
 // the test that holds the manual pages to the table.
 void each_followed_g_code(void (*visit)(void* context, const char* text, ControlSet readers), void* context);

@@ -63,8 +63,8 @@ bool read_start(const char* tool, StartReading reading, const char* text, StartP
 OptionTaken read_shared_option(const char* tool, const char* usage, StartReading reading, int argc, char** argv, int& i,
                                SharedOptions& options, std::FILE* out) {
     const char* arg = argv[i];
-    if (!is_option(arg, "--start") && !is_option(arg, "--control") && !is_option(arg, "--tolerance") &&
-        !is_option(arg, "--block-delete"))
+    if (!is_option(arg, "--start") && !is_option(arg, "--control") && !is_option(arg, "--to") &&
+        !is_option(arg, "--tolerance") && !is_option(arg, "--block-delete"))
         return OptionTaken::No;
     if (i + 1 == argc) {
         std::fprintf(out, "%s: %s needs a value\n%s", tool, arg, usage);
@@ -80,6 +80,12 @@ OptionTaken read_shared_option(const char* tool, const char* usage, StartReading
             return OptionTaken::Refused;
         }
         options.control_named = true;
+    } else if (is_option(arg, "--to")) {
+        if (!control_of_option(value, options.to)) {
+            std::fprintf(out, "%s: --to takes fanuc, haas, linuxcnc or grbl: %s\n", tool, value);
+            return OptionTaken::Refused;
+        }
+        options.to_named = true;
     } else if (is_option(arg, "--tolerance")) {
         const char* end = value + std::strlen(value);
         if (!read_number(value, end, options.tolerance) || !(options.tolerance > 0.0)) {

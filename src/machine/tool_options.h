@@ -1,5 +1,5 @@
 // The options ncabs-check and ncabs-expand share, read in one place:
-// --start, --control, --tolerance and --block-delete. Each tool reads its
+// --start, --control, --to, --tolerance and --block-delete. Each tool reads its
 // own options and its file names, "-" among them, itself.
 #pragma once
 
@@ -14,6 +14,8 @@ struct SharedOptions {
     const char* start_text = nullptr;  // --start as given
     Control control = Control::Fanuc;  // --control
     bool control_named = false;
+    Control to = Control::Fanuc;  // --to: the control the second program is read (written) for
+    bool to_named = false;
     double tolerance = 0.0006;        // --tolerance, millimetres whatever the program's unit
     bool block_delete_given = false;  // --block-delete on or off
     bool block_delete_on = false;
@@ -40,6 +42,8 @@ void take_shared_options(const SharedOptions& shared, ToolOptions& options) {
     if constexpr (requires { options.start_text; }) options.start_text = shared.start_text;
     options.control = shared.control;
     options.control_named = shared.control_named;
+    options.to = shared.to;
+    options.to_named = shared.to_named;
     options.tolerance = shared.tolerance;
     options.block_delete_given = shared.block_delete_given;
     options.block_delete_on = shared.block_delete_on;

@@ -30,6 +30,11 @@ that rs274 finds the same is printed beside, to show what the expansion
 adds. With --flat the expansion must also hold no canned cycle, no call
 and no G04 X.
 
+With --to linuxcnc or --to grbl the expansion is written for that control
+(a Fanuc-type program read as Fanuc reads it, written as LinuxCNC or grbl
+reads it); for grbl the programs are those of --flat, and the expansion
+must also hold nothing grbl 1.1 rejects (grbl_leftovers).
+
 With --example PROGRAM --start X,Y,Z a program written as a machinist
 writes it is expanded from that start instead (with --flat, as plain
 moves) and run through rs274 beside the original, under both parameter
@@ -42,7 +47,7 @@ Prints "N passed, M failed" and exits 1 when any program failed, 77 when
 rs274 is not installed (CTest reports that as skipped).
 
   expand_rs274_compare.py --expand build/release/ncabs-expand --ncabs build/release/ncabs
-                          [--flat] [--count 300] [--seed 1] [--keep DIR]
+                          [--flat] [--to linuxcnc|grbl] [--count 300] [--seed 1] [--keep DIR]
   expand_rs274_compare.py --expand build/release/ncabs-expand --ncabs build/release/ncabs
                           [--flat] --example examples/drill_offsets.nc --start 0,0,50.
 """
@@ -422,6 +427,31 @@ def flat_leftovers(text):
     return None
 
 
+GRBL_M_CODES = {0, 1, 2, 30, 3, 4, 5, 6, 7, 8, 9}
+
+
+def grbl_leftovers(text):
+    """What grbl 1.1 rejects (gcode.c, protocol.c): "%", an O word, a word
+    letter it does not read, G43 but G43.1, cutter compensation, canned
+    cycles and their return levels, an M code but M6 (kept for the senders),
+    a line of more than 79 characters without its blanks and comments."""
+    for number, line in enumerate(text.splitlines(), 1):
+        words = re.sub(r"\([^)]*\)", "", line.split(";")[0]).upper()
+        bare = re.sub(r"\s", "", words)
+        problem = None
+        if "%" in bare or re.search(r"[^GMXYZIJKFPRSTNL0-9.+-]", bare):
+            problem = "a letter or sign grbl does not read"
+        elif re.search(r"G0*43(?![.\d])|G0*4[12](?![\d])|G(7[346]|8[1-9]|9[89])(?![.\d])", bare):
+            problem = "a code grbl does not read"
+        elif any(int(m) not in GRBL_M_CODES for m in re.findall(r"M(\d+)", bare)):
+            problem = "an M code grbl rejects"
+        elif len(bare) > 79:
+            problem = "more than 79 characters"
+        if problem:
+            return "line %d (%s): %s" % (number, problem, line.strip())
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--expand", required=True)
@@ -430,6 +460,7 @@ def main():
     parser.add_argument("--flat", action="store_true")
     parser.add_argument("--whole-units", action="store_true",
                         help="write whole numbers without a point and expand with --control linuxcnc")
+    parser.add_argument("--to", choices=["linuxcnc", "grbl"], help="the control the expansion is written for")
     parser.add_argument("--count", type=int, default=300)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep", help="keep each failing program in this folder")
@@ -439,6 +470,8 @@ def main():
     if not args.rs274:
         print("rs274 not found (apt-get install linuxcnc-uspace): skipped")
         return SKIPPED
+    # A program for grbl is flat; its generated programs are --flat's.
+    flat_program = args.flat or args.to == "grbl"
     if args.example:
         with tempfile.TemporaryDirectory() as work:
             with open(os.path.join(work, "tool.tbl"), "w") as f:
@@ -460,7 +493,7 @@ def main():
             f.write("T1 P1 Z0 D%.8f\n" % (6.0 / 25.4))
         for n in range(args.count):
             inch = rng.random() < 0.25
-            program = Program(rng, inch, args.flat, args.whole_units).generate()
+            program = Program(rng, inch, flat_program, args.whole_units).generate()
             other_planes += re.search(r"^G1[89] G9[89]", program, re.M) is not None
             original = os.path.join(work, "p.ngc")
             expanded = os.path.join(work, "e.ngc")
@@ -474,7 +507,8 @@ def main():
             problem = None
             try:
                 done = subprocess.run([args.expand] + (["--flat"] if args.flat else []) +
-                                      (["--control", "linuxcnc"] if args.whole_units else []) + [original, expanded],
+                                      (["--control", "linuxcnc"] if args.whole_units else []) +
+                                      (["--to", args.to] if args.to else []) + [original, expanded],
                                       capture_output=True, timeout=60)
                 if done.returncode != 0:
                     raise RuntimeError("ncabs-expand exited %d: %s" % (done.returncode,
@@ -484,10 +518,14 @@ def main():
                 outside = selects_g91_outside_runs(text)
                 if outside is not None:
                     raise RuntimeError("the expansion selects G91 outside a run at its line %d" % outside)
-                if args.flat:
+                if flat_program:
                     left = flat_leftovers(text)
                     if left is not None:
                         raise RuntimeError("the flat expansion still holds " + left)
+                if args.to == "grbl":
+                    left = grbl_leftovers(text)
+                    if left is not None:
+                        raise RuntimeError("the expansion for grbl still holds " + left)
                 subprocess.run([args.ncabs, original, converted], stdin=subprocess.DEVNULL, capture_output=True,
                                timeout=60)
                 conversion_same = True
@@ -514,9 +552,10 @@ def main():
                 os.makedirs(args.keep, exist_ok=True)
                 with open(os.path.join(args.keep, "program_%d.ngc" % n), "w") as f:
                     f.write(program)
-    print("%d passed, %d failed (seed %d%s%s); %d with canned cycles in G18 or G19; ncabs's own conversion is "
+    print("%d passed, %d failed (seed %d%s%s%s); %d with canned cycles in G18 or G19; ncabs's own conversion is "
           "the same on %d of %d" % (passed, failed, args.seed, ", --flat" if args.flat else "",
                                     ", whole units under --control linuxcnc" if args.whole_units else "",
+                                    ", --to " + args.to if args.to else "",
                                     other_planes, converted_same, args.count))
     return 1 if failed else 0
 

@@ -39,11 +39,15 @@ word or a G65 argument (Fanuc rounds to the address's least increment
 there), and the value of every G91 word rounded to 0.001 mm beforehand in
 an assignment (#31 to #33), as Fanuc rounds each value it puts in a word.
 
+With --to linuxcnc or --to grbl the expansion is written for that control;
+for grbl the programs are those of --flat, and the expansion must hold
+nothing grbl 1.1 rejects.
+
 Prints "N passed, M failed" and exits 1 when any program failed, 77 when
 rs274 is not installed (CTest reports that as skipped).
 
   macro_rs274_compare.py --expand build/release/ncabs-expand --dialect linuxcnc|fanuc
-                         [--flat] [--count 300] [--seed 1] [--keep DIR]
+                         [--flat] [--to linuxcnc|grbl] [--count 300] [--seed 1] [--keep DIR]
 """
 
 import argparse
@@ -55,7 +59,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from expand_rs274_compare import AWAY_PARAMETERS, ZERO_PARAMETERS, compare, run_rs274  # noqa: E402
+from expand_rs274_compare import AWAY_PARAMETERS, ZERO_PARAMETERS, compare, grbl_leftovers, run_rs274  # noqa: E402
 
 SKIPPED = 77
 
@@ -81,9 +85,10 @@ class Twin:
     """One program written two ways: LinuxCNC O-words (lc) and, in the
     twin mode, Fanuc's custom macros (fanuc)."""
 
-    def __init__(self, rng, twin, flat=False):
+    def __init__(self, rng, twin, flat=False, to=None):
         self.rng = rng
         self.flat = flat  # G96 cannot be written flat: it holds none
+        self.to = to  # the control the expansion is written for (--to), or None
         self.twin = twin  # the Fanuc twin is written too: keep to what both read alike
         self.lc = []
         self.fanuc = []
@@ -219,13 +224,21 @@ class Twin:
             y = self.word(self.word_expression(known), False)
             self.both("G90 G00 Z10.")
             # A Fanuc G82 dwells P500 milliseconds, which rs274 would read
-            # as seconds in the plain program.
-            cycle = rng.choice(["G81", "G83"] if self.twin else ["G81", "G82", "G83"])
+            # as seconds in the plain program, unless it is written for
+            # LinuxCNC or grbl (--to), which gives the dwell in seconds and
+            # a Fanuc K repeat as L.
+            cycle = rng.choice(["G81", "G83"] if self.twin and not self.to else ["G81", "G82", "G83"])
             extra = {"G81": "", "G82": " P0.5", "G83": " Q1.5"}[cycle]
-            self.lc.append("G98 %s X%s Y%s R2. Z-3.%s F80" % (cycle, x, y, extra))
+            repeats = rng.choice([1, 2, 3]) if self.to and rng.random() < 0.4 else 1
+            self.lc.append("G98 %s X%s Y%s R2. Z-3.%s F80%s" % (cycle, x, y, extra,
+                                                                 " L%d" % repeats if repeats > 1 else ""))
             fanuc_extra = {"G81": "", "G82": " P500", "G83": " Q1.5"}[cycle]
-            self.fanuc.append("G98 %s X%s Y%s R2. Z-3.%s F80" % (cycle, x, y, fanuc_extra))
+            self.fanuc.append("G98 %s X%s Y%s R2. Z-3.%s F80%s" % (cycle, x, y, fanuc_extra,
+                                                                    " K%d" % repeats if repeats > 1 else ""))
             self.both("G80 G00 Z10.")
+            if self.to:
+                self.lc.append("G04 P0.5")
+                self.fanuc.append("G04 P500")
         elif not self.twin and kind < 0.9:
             # LinuxCNC's polar words: from a place away from the zero, a
             # spiral step in G91 or a point by radius and angle in G90.
@@ -448,6 +461,7 @@ def main():
     parser.add_argument("--rs274", default=shutil.which("rs274"))
     parser.add_argument("--dialect", choices=["linuxcnc", "fanuc"], required=True)
     parser.add_argument("--flat", action="store_true")
+    parser.add_argument("--to", choices=["linuxcnc", "grbl"], help="the control the expansion is written for")
     parser.add_argument("--count", type=int, default=300)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep", help="keep each failing program in this folder")
@@ -457,6 +471,7 @@ def main():
         return SKIPPED
     rng = random.Random(args.seed)
     twin = args.dialect == "fanuc"
+    flat_program = args.flat or args.to == "grbl"
     passed = failed = 0
     tolerance = 0.0006
     with tempfile.TemporaryDirectory() as work:
@@ -465,7 +480,7 @@ def main():
         for n in range(args.count):
             texts = None
             while texts is None:
-                texts = Twin(rng, twin, args.flat).generate()
+                texts = Twin(rng, twin, flat_program, args.to).generate()
             lc, fanuc = texts
             original = os.path.join(work, "p.ngc")
             source = os.path.join(work, "f.nc") if twin else original
@@ -480,11 +495,17 @@ def main():
             problem = None
             try:
                 done = subprocess.run([args.expand] + (["--flat"] if args.flat else []) +
-                                      ["--control", args.dialect, source, expanded],
+                                      ["--control", args.dialect] + (["--to", args.to] if args.to else []) +
+                                      [source, expanded],
                                       capture_output=True, timeout=60)
                 if done.returncode != 0:
                     raise RuntimeError("ncabs-expand exited %d: %s" % (done.returncode,
                                                                         done.stdout.decode(errors="replace")[-300:]))
+                if args.to == "grbl":
+                    with open(expanded, newline="") as f:
+                        left = grbl_leftovers(f.read().replace("\r\n", "\n"))
+                    if left is not None:
+                        raise RuntimeError("the expansion for grbl still holds " + left)
                 for tag, parameters in (("zero", ZERO_PARAMETERS), ("away", AWAY_PARAMETERS)):
                     expected = run_rs274(args.rs274, work, original, parameters, "p_" + tag)
                     got = run_rs274(args.rs274, work, expanded, parameters, "e_" + tag)
@@ -507,9 +528,9 @@ def main():
                 if twin:
                     with open(os.path.join(args.keep, "program_%d.nc" % n), "w") as f:
                         f.write(fanuc)
-    print("%d passed, %d failed (seed %d, %s%s)" % (
+    print("%d passed, %d failed (seed %d, %s%s%s)" % (
         passed, failed, args.seed, "Fanuc macros beside their O-word twins" if twin else "LinuxCNC O-words",
-        ", --flat" if args.flat else ""))
+        ", --flat" if args.flat else "", ", --to " + args.to if args.to else ""))
     return 1 if failed else 0
 
 

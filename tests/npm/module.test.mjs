@@ -81,14 +81,15 @@ test('convert, check and expand give the command-line tools\' bytes, statuses an
     assert.equal(checked.report, nativeCheck.report, name);
     assert.match(checked.picture, /^<\?xml[\s\S]*<\/svg>\n$/);
 
-    for (const flat of [false, true]) {
-      const expanded = await ncabs.expand(program, { name, ...start, flat });
+    for (const [flat, to] of [[false, undefined], [true, undefined], [false, 'linuxcnc'], [false, 'grbl']]) {
+      const expanded = await ncabs.expand(program, { name, ...start, flat, to });
       const made = `${example}_${flat ? 'flat' : 'exp'}.nc`;
       const nativeExpand = nativeRun('ncabs-expand', [...(answers ? ['--start', answers.join(',')] : []),
-        ...(flat ? ['--flat'] : []), name, made], { [name]: program }, '', made);
-      assert.equal(expanded.status, nativeExpand.status, `${name} flat ${flat}`);
-      assert.equal(expanded.report, nativeExpand.report, `${name} flat ${flat}`);
-      assert.deepEqual(expanded.output ? Buffer.from(expanded.output) : null, nativeExpand.output, `${name} ${flat}`);
+        ...(to ? ['--to', to] : []), ...(flat ? ['--flat'] : []), name, made], { [name]: program }, '', made);
+      const what = `${name} flat ${flat} to ${to}`;
+      assert.equal(expanded.status, nativeExpand.status, what);
+      assert.equal(expanded.report, nativeExpand.report, what);
+      assert.deepEqual(expanded.output ? Buffer.from(expanded.output) : null, nativeExpand.output, what);
     }
   }
 });

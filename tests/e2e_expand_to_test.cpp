@@ -1,0 +1,166 @@
+// End to end: ncabs-expand --to, a program written for one control
+// expanded for another, one row per writing rule of each control it is
+// written for. A program that comes out is also proven again by
+// ncabs-check --to, and, for LinuxCNC and grbl, read by rs274 without an
+// error where it is installed.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tool_run.h"
+
+using namespace ncabs_test;
+
+namespace {
+
+struct ToCase {
+    const char* rule;
+    std::string program;
+    std::string options;   // --control and --to
+    std::string expected;  // the whole output, LF line ends (CR LF on disk); "" where refused
+    int status = 0;
+    std::string said = "";  // a part of the report
+};
+
+const std::string kStart = "G92 X0 Y0 Z10.\n";
+const std::string kMark = "(EXPANDED BY NCABS-EXPAND)\n";
+const std::string kFlat = "(EXPANDED FLAT BY NCABS-EXPAND)\n";
+
+bool has_rs274() {
+    static const bool present =
+        !kToolsOnWindows && !kToolsOnWasm && std::system("command -v rs274 >/dev/null 2>&1") == 0;
+    return present;
+}
+
+void check_to(const ToCase& c) {
+    TempDir dir;
+    dir.write("p.nc", c.program);
+    ToolRun run = run_expand_tool(dir, c.options + " p.nc out.nc");
+    EXPECT_EQ(run.status, c.status) << c.rule << "\n" << run.console;
+    EXPECT_NE(run.console.find(c.said), std::string::npos) << c.rule << "\n" << run.console;
+    if (c.status != 0) {
+        EXPECT_FALSE(dir.exists("out.nc")) << c.rule;
+        return;
+    }
+    EXPECT_EQ(dir.read("out.nc"), crlf(c.expected)) << c.rule << "\n" << run.console;
+    // The options of ncabs-check: --control and --to.
+    std::string shared = c.options.substr(0, c.options.find(" --program-number"));
+    ToolRun check = run_check_tool(dir, shared + " --start 0,0,10. p.nc out.nc");
+    EXPECT_EQ(check.status, 0) << c.rule << "\n" << check.console;
+    bool read_by_rs274 =
+        c.options.find("--to linuxcnc") != std::string::npos || c.options.find("--to grbl") != std::string::npos;
+    if (read_by_rs274 && has_rs274()) {
+        ToolRun rs274 =
+            run_program("env", dir, "HOME=" + shell_quote(dir.path().string()) + " rs274 -g out.nc canon.txt");
+        EXPECT_EQ(rs274.status, 0) << c.rule << ": rs274 refused it\n" << rs274.console << rs274.errors;
+    }
+}
+
+}  // namespace
+
+TEST(ExpandTo, Grbl) {
+    const ToCase cases[] = {
+        {"flat, each number with its point: a Fanuc X10 is 0.010 mm",
+         kStart + "G91 G81 X10 R-8. Z-5. K2 F80\nG80\nM30\n", "--to grbl",
+         kFlat + kStart + "G00 X0.010 F80\nG00 Z2.\nG01 Z-3.\nG00 Z10.\nG00 X0.020\nG00 Z2.\nG01 Z-3.\nG00 Z10.\nM30\n",
+         0, "p.nc:2: note: its 2 holes are written as plain moves"},
+        {"a dwell in seconds, in a cycle too", kStart + "G01 X10. F100\nG04 P500\nG82 X5. R2. Z-3. P250\nG80\nM30\n",
+         "--to grbl",
+         kFlat + kStart + "G01 X10. F100\nG04 P0.5\nG00 X5.\nG00 Z2.\nG01 Z-3.\nG04 P0.25\nG00 Z10.\nM30\n"},
+        {"G43 H refused: grbl has G43.1 with the length only", kStart + "G43 H02 Z25.\nM30\n", "--to grbl", "", 2,
+         "p.nc:2: G43 (tool length compensation) cannot be written for grbl: it has only G43.1 with the length "
+         "itself, and the length of H02 is in the machine's tool table"},
+        {"cutter compensation refused by name", kStart + "G41 D1 G01 X10. F100\nG40 X20.\nM30\n", "--to grbl", "", 2,
+         "p.nc:2: G41 (cutter radius compensation) cannot be written for grbl: it has none"},
+        {"an M code grbl rejects refused by name", kStart + "M19\nM30\n", "--to grbl", "", 2,
+         "p.nc:2: M19 (spindle orientation) cannot be written for grbl: it rejects it (\"unsupported command\")"},
+        {"M6 kept for the sender, with one note", kStart + "T2 M06\nG01 X1. F100\nT3 M6\nM30\n", "--to grbl",
+         kFlat + kStart + "T2 M06\nG01 X1. F100\nT3 M6\nM30\n", 0,
+         "p.nc:2: note: M6 is kept for the sender, which stops at it for the tool change: grbl itself rejects M6"},
+        {"a feed move before any feed refused: error 22", kStart + "G00 X1.\nG01 X10.\nM30\n", "--to grbl", "", 2,
+         "p.nc:3: a feed move with no feed given before it: grbl stops at it (error 22)"},
+        {"a line of 79 characters without blanks and comments is the longest grbl reads",
+         kStart + "G01 X1.123456 Y2.123456 Z3.123456 F100.00000 S1000.0000 M03 T1 G17 G21 G94 G54 G90 G40 G49 M08 "
+                  "(NOT COUNTED)\nM30\n",
+         "--to grbl",
+         kFlat + kStart +
+             "G01 X1.123456 Y2.123456 Z3.123456 F100.00000 S1000.0000 M03 T1 G17 G21 G94 G54 G90 G40 G49 M08 "
+             "(NOT COUNTED)\nM30\n"},
+        {"one of 80 is refused",
+         kStart + "G01 X1.123456 Y2.123456 Z3.123456 F100.00000 S1000.0000 M03 T12 G17 G21 G94 G54 G90 G40 G49 M08\n"
+                  "M30\n",
+         "--to grbl", "", 2,
+         "p.nc:2: this block would be written 80 characters long without its blanks and comments, more than the 79 "
+         "grbl reads in a line"},
+        {"no \"%\" and the O number as a comment; codes that change no path left out",
+         "%\nO1234 (BRACKET)\n" + kStart + "G64\nG01 X5. F100\nM30\n%\n", "--to grbl",
+         kFlat + "(O1234)\n(BRACKET)\n" + kStart + "G01 X5. F100\nM30\n"},
+    };
+    for (const ToCase& c : cases) check_to(c);
+}
+
+TEST(ExpandTo, LinuxCnc) {
+    const ToCase cases[] = {
+        {"cycles kept, a Fanuc K repeat written as L, the return level given",
+         kStart + "G91 G81 R-8. Z-5. K2 F80\nG80\nM30\n", "--to linuxcnc",
+         kMark + kStart + "G90 G81 R2. Z-3. L2 F80 G98\nG80\nM30\n"},
+        {"a cycle after G80 gets the words LinuxCNC keeps none of",
+         kStart + "G90 G99 G83 X0 Y0 R2. Z-5. Q1. F80\nG80\nG83 X10.\nG80\nM30\n", "--to linuxcnc",
+         kMark + kStart + "G90 G99 G83 X0. Y0. R2. Z-5. Q1. F80\nG80\nG83 X10. R2. Z-5. Q1.\nG80\nM30\n"},
+        {"K0 refused: LinuxCNC cannot repeat a cycle zero times", kStart + "G81 X5. R2. Z-5. K0 F80\nM30\n",
+         "--to linuxcnc", "", 2, "p.nc:2: K0 (no hole, the cycle kept) cannot be written for LinuxCNC"},
+        {"G76 refused: LinuxCNC's G76 threads", kStart + "G76 X5. R2. Z-5. Q0.1 F80\nG80\nM30\n", "--to linuxcnc", "",
+         2,
+         "p.nc:2: G76 (fine boring cycle) cannot be written for LinuxCNC: it reads it otherwise (lathe threading "
+         "cycle); it needs the spindle, and cannot be written as plain moves either"},
+        {"G74 refused", kStart + "G74 X5. R2. Z-5. F80\nG80\nM30\n", "--to linuxcnc", "", 2,
+         "p.nc:2: G74 (left-hand tapping cycle) cannot be written for LinuxCNC: it does not read it"},
+        {"dwells in seconds, G04 and G82", kStart + "G01 X1. F100\nG04 P500\nG98 G82 X5. R2. Z-3. P250\nG80\nM30\n",
+         "--to linuxcnc", kMark + kStart + "G01 X1. F100\nG04 P0.5\nG98 G82 X5. R2. Z-3. P0.250\nG80\nM30\n"},
+        {"Fanuc's and Haas's own codes left out with a note, with the words they read",
+         kStart + "G05.1 Q1\nG01 X5. F100\nG05.1 Q0\nM30\n", "--to linuxcnc", kMark + kStart + "G01 X5. F100\nM30\n", 0,
+         "p.nc:2: note: G05.1 (AI contour control) is left out, as are from here on the codes that change no "
+         "programmed path and LinuxCNC does not read"},
+        {"Haas's G187 and G103 too", kStart + "G187 P2 E0.01\nG103 P1\nG01 X5. F100\nM30\n",
+         "--control haas --to linuxcnc", kMark + kStart + "G01 X5. F100\nM30\n"},
+        {"Haas's pecks by I, J and K refused", kStart + "G91 G83 X5. R-8. Z-5. I2. J0.5 K1. F80\nG80\nM30\n",
+         "--control haas --to linuxcnc", "", 2,
+         "p.nc:2: a peck by I, J and K cannot be written for LinuxCNC: its G73 and G83 peck by Q alone"},
+        {"the O number as a comment, \"%\" kept", "%\nO0100 (PLATE)\n" + kStart + "G01 X5. F100\nM30\n%\n",
+         "--to linuxcnc", "%\n" + kMark + "(O0100)\n(PLATE)\n" + kStart + "G01 X5. F100\nM30\n%\n"},
+        {"a feed move before any feed refused", kStart + "G01 X10.\nM30\n", "--to linuxcnc", "", 2,
+         "p.nc:2: a feed move with no feed given before it: LinuxCNC stops at it"},
+        {"a line longer than rs274 reads refused", kStart + "G01 X5. F100 (" + std::string(250, 'A') + ")\nM30\n",
+         "--to linuxcnc", "", 2,
+         "p.nc:2: this block would be written 265 characters long, more than the 251 LinuxCNC reads in a line"},
+    };
+    for (const ToCase& c : cases) check_to(c);
+}
+
+TEST(ExpandTo, FanucAndHaas) {
+    const ToCase cases[] = {
+        {"\";\" comments in parentheses, the one inside as brackets; the program given a number",
+         kStart + "G01 X5. F100 ; FEED (SLOW)\nM30\n", "--control linuxcnc --to fanuc",
+         "O0001\n" + kMark + kStart + "G01 X5. F100 ( FEED [SLOW])\nM30\n", 0,
+         "p.nc:1: note: the program has no number: it is written as O0001, as Fanuc needs one"},
+        {"--program-number numbers it", kStart + "G01 X5. F100\nM30\n",
+         "--control linuxcnc --to haas --program-number 4321", "O4321\n" + kMark + kStart + "G01 X5. F100\nM30\n"},
+        {"dwells in milliseconds without a point, else in seconds with one: X for Fanuc",
+         kStart + "G04 P1.5\nG04 P0.0005\nM30\n", "--control linuxcnc --to fanuc",
+         "O0001\n" + kMark + kStart + "G04 P1500\nG04 X0.0005\nM30\n"},
+        {"and P for Haas", kStart + "G04 P1.5\nG04 P0.0005\nM30\n", "--control linuxcnc --to haas",
+         "O0001\n" + kMark + kStart + "G04 P1500\nG04 P0.0005\nM30\n"},
+        {"LinuxCNC's O-word flow and named parameters written out",
+         kStart + "#<depth> = 2\no100 repeat [2]\nG91 G01 Z-#<depth> F100\no100 endrepeat\nM30\n",
+         "--control linuxcnc --to fanuc", "O0001\n" + kMark + kStart + "G90 G01 Z8. F100\nG90 G01 Z6. F100\nM30\n"},
+        {"a code Fanuc reads otherwise refused by name", kStart + "G01 X5. F100\nG92.1\nM30\n",
+         "--control linuxcnc --to fanuc", "", 2,
+         "p.nc:3: G92.1 (G92 offsets cancelled) cannot be written for Fanuc: it reads it otherwise (workpiece "
+         "coordinate system preset)"},
+        {"a Fanuc K repeat is an L to Haas", kStart + "G91 G81 R-8. Z-5. K2 F80\nG80\nM30\n",
+         "--control fanuc --to haas", "O0001\n" + kMark + kStart + "G90 G81 R2. Z-3. L2 F80\nG80\nM30\n"},
+    };
+    for (const ToCase& c : cases) check_to(c);
+}
