@@ -94,6 +94,15 @@ TEST(ExpandTo, Grbl) {
          "--to grbl", "", 2,
          "p.nc:2: this block would be written 80 characters long without its blanks and comments, more than the 79 "
          "grbl reads in a line"},
+        {"an axis grbl has not: refused, naming the word", kStart + "G01 X5. A10. F100\nM30\n", "--to grbl", "", 2,
+         "p.nc:2: this cannot be written for grbl, which stops at out.nc:3: A, which no code of this block reads\n"
+         "p.nc: out.nc was not written\n"},
+        {"LinuxCNC's arc turns", kStart + "G91 G02 X0 Y0 I5. J0 Z-0.5 P2 F200\nM30\n", "--control linuxcnc --to grbl",
+         "", 2, "p.nc:2: this cannot be written for grbl, which stops at out.nc:3: P on G02 or G03"},
+        {"LinuxCNC's modes restored by M72, which need G92.3", kStart + "G01 X1. F100\nM70\nG91\nM72\nG01 X1.\nM30\n",
+         "--control linuxcnc --to grbl", "", 2,
+         "p.nc:6: this cannot be written for grbl, which stops at out.nc:5: G92.3 (G92 offsets restored), which it "
+         "does not read\n"},
         {"no \"%\" and the O number as a comment; codes that change no path left out",
          "%\nO1234 (BRACKET)\n" + kStart + "G64\nG01 X5. F100\nM30\n%\n", "--to grbl",
          kFlat + "(O1234)\n(BRACKET)\n" + kStart + "G01 X5. F100\nM30\n"},

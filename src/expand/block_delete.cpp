@@ -20,7 +20,7 @@ bool flat_keeps(const Writer& w, const Simulator& a) {
     const ModalState& before = w.modes_before;
     if (before.cycle.code != GCode::None || a.modal.cycle.code != GCode::None) return false;
     if (a.command.in(ModalGroup::ReturnLevel) != GCode::None) return false;
-    return !w.motion_code_owed;
+    return !w.cycle.motion_code_owed;
 }
 
 // Whether a "/" block means the same to the original and the expansion

@@ -175,14 +175,14 @@ void write_restored_modes(Writer& w, const Simulator& a) {
 void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     // A block that stopped the run is not written: the Stop event follows.
     if (a.state == RunState::Stopped) return;
-    w.drop_program_number = false;
+    w.frame.drop_program_number = false;
     if (!check_parametric_block_delete(w, a)) return;
     switch (a.fate) {
         case BlockFate::Percent:
             if (w.lines_written == 0) {
-                w.tape = true;
+                w.frame.tape = true;
             } else {
-                w.closing_percent = true;
+                w.frame.closing_percent = true;
             }
             if (w.to.other && !w.to.writes->percent_lines) return;
             write_line(w, a, a.line.text, a.line.length);
@@ -308,11 +308,11 @@ void on_hole(Writer& w, const Simulator& a, const Motion& hole) {
                                (hole.bottom[0] - hole.origin[0].v[axes.across]) / hole.unit};
     const char letters[5] = {kAxisLetters[axes.first], kAxisLetters[axes.second], 'R', kAxisLetters[axes.across], '\0'};
     if (!within_written_range(w, a, written, letters, 4)) return;
-    if (w.cycle_form == Writer::CycleForm::Flat || w.cycle_form == Writer::CycleForm::FlatIncremental) {
+    if (w.cycle.form == CycleWriting::Form::Flat || w.cycle.form == CycleWriting::Form::FlatIncremental) {
         write_flat_hole(w, a, hole);
         return;
     }
-    if (w.cycle_form == Writer::CycleForm::Expanded) write_expanded_hole(w, a, hole);
+    if (w.cycle.form == CycleWriting::Form::Expanded) write_expanded_hole(w, a, hole);
 }
 
 }  // namespace
@@ -341,8 +341,8 @@ void write_program_number(Writer& w, const Simulator& a) {
     }
     if (comment) text[n++] = ')';
     write_line(w, a, text, n);
-    w.program_number_written = true;
-    w.drop_program_number = true;
+    w.frame.program_number_written = true;
+    w.frame.drop_program_number = true;
 }
 
 void begin_writer(Writer& w, const WriterSetup& setup) {
@@ -401,8 +401,8 @@ void finish_writer(Writer& w, const Simulator& a) {
     if (w.status != 0) return;
     // The program has ended: no G90 after its end, but the run is reported.
     close_run(w, a, false);
-    if (w.held_end != 0) write_text(w, a, w.held_end == 2 ? "M02" : "M30");
-    if (w.tape && !w.closing_percent && !(w.to.other && !w.to.writes->percent_lines)) write_text(w, a, "%");
+    if (w.frame.held_end != 0) write_text(w, a, w.frame.held_end == 2 ? "M02" : "M30");
+    if (w.frame.tape && !w.frame.closing_percent && !(w.to.other && !w.to.writes->percent_lines)) write_text(w, a, "%");
 }
 
 }  // namespace ncabs::expand

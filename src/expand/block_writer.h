@@ -56,9 +56,40 @@ struct WrittenFor {
     bool numbered = false;            // a program number is written
 };
 
+// The program's frame, by the control's rules for its "%" lines and its
+// number.
+struct ProgramFrame {
+    bool tape = false;  // the program begins with "%"
+    bool closing_percent = false;
+    bool program_number_written = false;
+    bool drop_program_number = false;  // the O word was written on a line of its own
+    bool marked = false;               // kExpandedMark or kFlatMark is written
+    long held_end = 0;                 // M2 or M30 of a block whose holes take several lines: written after them
+};
+
+// How the output holds the canned cycles, by the control's rules: as
+// cycle blocks, or (flat) as the plain moves of their holes.
+struct CycleWriting {
+    // How the holes of the cycle block under way are written: as cycle
+    // blocks, expanded or as written, or as plain moves, absolute or in a
+    // run.
+    enum class Form : unsigned char { None, Expanded, AsWritten, Flat, FlatIncremental } form = Form::None;
+    bool flat_words_pending = false;  // the cycle block's other words still to go on a move
+    bool motion_code_owed = false;    // plain moves of holes changed the output's G00 or G01
+    long flat_holes = 0;              // holes written as plain moves
+    struct KeptWord {
+        bool known = false;  // the output has given the word since the program began
+        double value = 0.0;  // in the program's unit
+    };
+    KeptWord out_r;  // the R and Z the output's control keeps
+    KeptWord out_z;
+};
+
 struct Writer {
     WriterSetup setup;
     WrittenFor to;
+    ProgramFrame frame;
+    CycleWriting cycle;
     int status = 0;               // 0 while all goes well; 2 once the expansion is refused (message written)
     long long lines_written = 0;  // lines of the output
     long blocks_incremental = 0;  // blocks written in incremental runs
@@ -69,21 +100,15 @@ struct Writer {
     long executed_blocks = 0;     // blocks of the original whose words took effect
     int decimals_seen = 0;        // most decimals of any dimension word read so far
     unsigned named_axes = 0;      // axes the program has named: X, Y and Z, and A, B, C once named
-    bool tape = false;            // the program begins with "%"
     // The unit of the first block run, and whether another has been
     // selected since: only then can a position lie between the decimals
     // written; in one unit it is off them only by the rounding of sums.
     bool units_seen = false;
     machine::Units first_units = machine::Units::Millimetres;
     bool units_changed = false;
-    bool closing_percent = false;
-    bool program_number_written = false;
-    long furthest_main_line = 0;       // the furthest line of the main program whose block was edited
-    bool drop_program_number = false;  // the O word was written on a line of its own
+    long furthest_main_line = 0;  // the furthest line of the main program whose block was edited
     bool start_written = false;
     bool start_seen = false;  // the original has taken its start
-    bool marked = false;      // kExpandedMark or kFlatMark is written
-    long held_end = 0;        // M2 or M30 of a block whose holes take several lines: written after them
     IncrementalRun run;
     // Why each axis became unknown, for the report.
     long unknown_line[machine::kAxes] = {};
@@ -92,26 +117,6 @@ struct Writer {
     // Where the tool was after the block before (both sets), for G28 and G30.
     machine::Point before[machine::kDataSets];
     machine::Point before_b;
-    // The canned cycle as the output's control keeps it.
-    // How the holes of the cycle block under way are written: as cycle
-    // blocks, expanded or as written, or (--flat) as plain moves, absolute
-    // or in a run.
-    enum class CycleForm : unsigned char {
-        None,
-        Expanded,
-        AsWritten,
-        Flat,
-        FlatIncremental
-    } cycle_form = CycleForm::None;
-    bool flat_words_pending = false;  // the cycle block's other words still to go on a move
-    bool motion_code_owed = false;    // plain moves of holes changed the output's G00 or G01
-    long flat_holes = 0;              // holes written as plain moves
-    struct KeptWord {
-        bool known = false;  // the output has given the word since the program began
-        double value = 0.0;  // in the program's unit
-    };
-    KeptWord out_r;  // the R and Z the output's control keeps
-    KeptWord out_z;
     // The call words of each call under way, for the comment lines.
     char call_words[machine::kMaxCallDepth][96] = {};
     // The original's modes after the block before, which a "/" block must

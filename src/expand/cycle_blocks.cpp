@@ -25,7 +25,7 @@ CycleAxes cycle_axes(Plane plane) {
     return {axes, kAxisLetters[axes.across], {kAxisLetters[axes.first], kAxisLetters[axes.second]}};
 }
 
-void set_level(Writer& w, const Simulator& a, char letter, Writer::KeptWord& kept, double needed, bool replace) {
+void set_level(Writer& w, const Simulator& a, char letter, CycleWriting::KeptWord& kept, double needed, bool replace) {
     if (a.command.has(letter)) {
         if (replace) replace_word(w, a, letter, needed);
     } else if (!(kept.known && same(kept.value, needed))) {
@@ -44,16 +44,17 @@ void set_level(Writer& w, const Simulator& a, char letter, Writer::KeptWord& kep
 void keep_cycle_words(Writer& w, const Simulator& a) {
     const CycleState& cycle = a.modal.cycle;
     double per_unit = increments_per_unit(a);
-    if (cycle.have_r) set_level(w, a, 'R', w.out_r, number_value(cycle.r, per_unit), false);
-    if (cycle.have_z) set_level(w, a, cycle_axes(a.modal.plane).depth, w.out_z, number_value(cycle.z, per_unit), false);
+    if (cycle.have_r) set_level(w, a, 'R', w.cycle.out_r, number_value(cycle.r, per_unit), false);
+    if (cycle.have_z)
+        set_level(w, a, cycle_axes(a.modal.plane).depth, w.cycle.out_z, number_value(cycle.z, per_unit), false);
 }
 
 namespace {
 
 // The same for a hole block whose levels are written absolute.
 void absolute_cycle_words(Writer& w, const Simulator& a, double r, double z) {
-    if (a.modal.cycle.have_r) set_level(w, a, 'R', w.out_r, r, true);
-    set_level(w, a, cycle_axes(a.modal.plane).depth, w.out_z, z, true);
+    if (a.modal.cycle.have_r) set_level(w, a, 'R', w.cycle.out_r, r, true);
+    set_level(w, a, cycle_axes(a.modal.plane).depth, w.cycle.out_z, z, true);
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ void hold_program_end(Writer& w, const Simulator& a) {
         long code = 0;
         if (word.letter == 'M' && whole_number(word.number, code) && (code == 2 || code == 30)) {
             w.edits.word[i].fate = WordFate::Drop;
-            w.held_end = code;
+            w.frame.held_end = code;
         }
     }
 }
@@ -87,10 +88,10 @@ void write_cycle_block(Writer& w, const Simulator& a) {
         base_edits(w, a);
         keep_cycle_words(w, a);
         write_edited(w, a);
-        w.cycle_form = Writer::CycleForm::AsWritten;
+        w.cycle.form = CycleWriting::Form::AsWritten;
         return;
     }
-    w.cycle_form = Writer::CycleForm::Expanded;
+    w.cycle.form = CycleWriting::Form::Expanded;
     const HoleJob& job = a.holes;
     if (job.holes_left == 0) {
         // K0 drills no hole but keeps the cycle's data: written with

@@ -32,6 +32,17 @@ void write_shift(const ProofReport& r, const Finding& f) {
 
 void report_proof_finding(void* context, const Finding& f) {
     ProofReport& r = *static_cast<ProofReport*>(context);
+    if (f.kind == FindingKind::OtherStops && r.written_for != nullptr && !stop_is_limit(f.stop)) {
+        char stop[2 * kStopDetailLength + 128];
+        if (f.stop == StopReason::CodeOfAnotherControl)
+            std::snprintf(stop, sizeof stop, "%s, which it does not read", f.stop_detail);
+        else
+            stop_text(f.stop, f.stop_detail, stop, sizeof stop);
+        std::fprintf(r.out, "%s:%ld: this cannot be written for %s, which stops at %s:%ld: %s\n", r.original_name,
+                     f.line, r.written_for, r.output_name, f.stop_line, stop);
+        ++r.unreadable;
+        return;
+    }
     ++r.findings;
     std::fprintf(r.out, "%s:%ld: the expansion differs: ", r.original_name, f.line);
     char count[32];

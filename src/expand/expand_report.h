@@ -16,6 +16,11 @@ struct ProofReport {
     const char* setting = "";  // after each finding: which block delete setting shows it
     double tolerance = 0.0006;
     long findings = 0;
+    // Written for another control (--to): its name. Where its simulation
+    // stops at what the writer wrote, the program cannot be written for it,
+    // which is no fault of the writer's: counted apart.
+    const char* written_for = nullptr;
+    long unreadable = 0;
 };
 
 inline constexpr int kKeptNotes = 1024;

@@ -35,7 +35,7 @@ void write_flat_words(Writer& w, const Simulator& a, bool in_run) {
     if (in_run) set_prefix(w.edits, incremental(a.modal) ? "G91" : "G90", 3);
     if (a.holes.holes_left > 0) hold_program_end(w, a);
     write_edited(w, a);
-    w.flat_words_pending = false;
+    w.cycle.flat_words_pending = false;
 }
 
 struct FlatLine {
@@ -80,21 +80,21 @@ bool write_flat_move(void* context, const HoleMove& move) {
         }
         for (int set = 0; set < kDataSets; ++set)
             for (int i = 0; i < 3; ++i) f.last[set][i] = move.at[set][i];
-        w.motion_code_owed = true;
-        if (w.to.other && !w.flat_words_pending)
+        w.cycle.motion_code_owed = true;
+        if (w.to.other && !w.cycle.flat_words_pending)
             give_feed(w, a, move.kind != HoleMove::Kind::Rapid, nullptr, text, n, sizeof text);
     }
-    if (w.flat_words_pending && move.kind != HoleMove::Kind::Dwell) {
+    if (w.cycle.flat_words_pending && move.kind != HoleMove::Kind::Dwell) {
         // The first move carries the cycle block's other words (F, M...).
         flat_block_edits(w, a);
         hold_program_end(w, a);
         set_prefix(w.edits, text, n);
-        bool owed = w.motion_code_owed;
-        w.motion_code_owed = false;
+        bool owed = w.cycle.motion_code_owed;
+        w.cycle.motion_code_owed = false;
         edit_line(a.line, a.block, w.edits, w.line);
         write_line(w, a, w.line.text, w.line.length);
-        w.motion_code_owed = owed;
-        w.flat_words_pending = false;
+        w.cycle.motion_code_owed = owed;
+        w.cycle.flat_words_pending = false;
         return w.status == 0;
     }
     write_line(w, a, text, n);
@@ -118,9 +118,9 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
     }
     // The program's number stays on a line before the moves: an O word
     // after the first block ends the program.
-    if (!in_run && a.command.has('O') && a.block_depth == 0 && !w.drop_program_number) write_program_number(w, a);
-    w.cycle_form = in_run ? Writer::CycleForm::FlatIncremental : Writer::CycleForm::Flat;
-    w.flat_words_pending = true;
+    if (!in_run && a.command.has('O') && a.block_depth == 0 && !w.frame.drop_program_number) write_program_number(w, a);
+    w.cycle.form = in_run ? CycleWriting::Form::FlatIncremental : CycleWriting::Form::Flat;
+    w.cycle.flat_words_pending = true;
     long holes = a.holes.holes_left;
     if (holes == 0) {
         // K0 drills nothing: its other words as a block of their own.
@@ -135,7 +135,7 @@ void start_flat_cycle(Writer& w, const Simulator& a, bool in_run) {
 }
 
 void write_flat_hole(Writer& w, const Simulator& a, const Motion& hole) {
-    bool in_run = w.cycle_form == Writer::CycleForm::FlatIncremental;
+    bool in_run = w.cycle.form == CycleWriting::Form::FlatIncremental;
     FlatLine f{&w, &a, in_run, in_run && incremental(a.modal), {}, false};
     double from[kDataSets][3];
     for (int set = 0; set < kDataSets; ++set)
@@ -152,8 +152,8 @@ void write_flat_hole(Writer& w, const Simulator& a, const Motion& hole) {
                "taken at a later block, in the unit and work offsets in force there; it cannot be written flat");
         return;
     }
-    if (w.flat_words_pending) write_flat_words(w, a, in_run);
-    ++w.flat_holes;
+    if (w.cycle.flat_words_pending) write_flat_words(w, a, in_run);
+    ++w.cycle.flat_holes;
 }
 
 // A dwell in a flat program: G04 P with the time in seconds and a point,

@@ -76,7 +76,7 @@ void write_as_original(Writer& w, const Simulator& a, bool holes) {
         base_edits(w, a);
         if (holes) {
             keep_cycle_words(w, a);
-            w.cycle_form = Writer::CycleForm::AsWritten;
+            w.cycle.form = CycleWriting::Form::AsWritten;
         }
         write_edited(w, a);
     }

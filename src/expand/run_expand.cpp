@@ -320,6 +320,10 @@ int conclude(const ExpandOptions& options, const ExpandFiles& files, InStep& s, 
                      count_text(report.findings, findings), report.findings == 1 ? "" : "s", options.output);
         return 1;
     }
+    if (report.unreadable > 0) {
+        std::fprintf(out, "%s: %s was not written\n", options.original, options.output);
+        return 2;
+    }
     if (!complete) {
         std::fprintf(out, "%s: the proof could not follow the output to its end; %s was not written\n",
                      options.original, options.output);
@@ -485,6 +489,7 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     report.original_name = options.original;
     report.output_name = options.output;
     report.tolerance = options.tolerance;
+    if (options.to != options.control) report.written_for = control_rules(options.to).name;
     CompareSetup compare;
     compare.tolerance = options.tolerance;
     compare.observer.context = &report;

@@ -278,8 +278,8 @@ void cycle_words_for_target(Writer& w, const Simulator& a) {
 
 void forget_cycle_levels(Writer& w, const Simulator& a) {
     if (w.to.other && w.to.reads->new_cycle_needs_words && a.command.in(ModalGroup::Cycle) != GCode::None) {
-        w.out_r.known = false;
-        w.out_z.known = false;
+        w.cycle.out_r.known = false;
+        w.cycle.out_z.known = false;
     }
 }
 

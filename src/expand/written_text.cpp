@@ -37,14 +37,14 @@ bool opens_program(const char* text, std::size_t length) {
 
 void write_line(Writer& w, const Simulator& a, const char* text, std::size_t length) {
     if (w.status != 0) return;
-    if (!w.marked && opens_program(text, length)) {
+    if (!w.frame.marked && opens_program(text, length)) {
         for (std::size_t i = 0; i < length; ++i)
             if (text[i] == 'O' || text[i] == 'o' || text[i] == ':') w.to.numbered = true;
     }
-    if (!w.marked && !opens_program(text, length)) {
+    if (!w.frame.marked && !opens_program(text, length)) {
         // The program says what it is, so that ncabs-check and the operator
         // can tell it from a conversion.
-        w.marked = true;
+        w.frame.marked = true;
         if (w.to.other && w.to.writes->program_number == ProgramNumber::Given && !w.to.numbered) {
             // A program stored in the control's memory is known by its number.
             const ExpandOptions& options = *w.setup.options;
@@ -90,14 +90,14 @@ void write_edited(Writer& w, const Simulator& a) {
     // After holes written as plain moves, the output's G00 or G01 may not
     // be the original's: the first move after them says which.
     const Command& command = a.command;
-    if (w.motion_code_owed && a.fate == BlockFate::Executed && has_axis_words(command) &&
+    if (w.cycle.motion_code_owed && a.fate == BlockFate::Executed && has_axis_words(command) &&
         command.in(ModalGroup::NonModal) == GCode::None && a.modal.cycle.code == GCode::None) {
         if (command.in(ModalGroup::Motion) == GCode::None && w.edits.prefix_length == 0) {
             char code[8];
             int n = std::snprintf(code, sizeof code, "G%02d", g_number(a.modal.motion));
             set_prefix(w.edits, code, static_cast<std::size_t>(n));
         }
-        w.motion_code_owed = false;
+        w.cycle.motion_code_owed = false;
     }
     if (w.to.other && a.fate == BlockFate::Executed) {
         if (command.has('F')) w.to.feed_given = true;
@@ -233,16 +233,16 @@ void base_edits(Writer& w, const Simulator& a) {
                     edit.fate = WordFate::Drop;
                 break;
             case 'O':
-                if (w.drop_program_number) edit.fate = WordFate::Drop;
+                if (w.frame.drop_program_number) edit.fate = WordFate::Drop;
                 // A control that reads no program number gets it as a comment.
                 if (edit.fate == WordFate::Keep && a.block_depth == 0 && w.to.other &&
                     w.to.writes->program_number == ProgramNumber::Comment) {
-                    if (!w.program_number_written) write_program_number(w, a);
+                    if (!w.frame.program_number_written) write_program_number(w, a);
                     edit.fate = WordFate::Drop;
                 }
-                if (a.block_depth == 0 && options.program_number >= 0 && !w.program_number_written) {
+                if (a.block_depth == 0 && options.program_number >= 0 && !w.frame.program_number_written) {
                     edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
-                    w.program_number_written = true;
+                    w.frame.program_number_written = true;
                 }
                 break;
             case 'G':

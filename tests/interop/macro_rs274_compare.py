@@ -40,8 +40,10 @@ there), and the value of every G91 word rounded to 0.001 mm beforehand in
 an assignment (#31 to #33), as Fanuc rounds each value it puts in a word.
 
 With --to linuxcnc or --to grbl the expansion is written for that control;
-for grbl the programs are those of --flat, and the expansion must hold
-nothing grbl 1.1 rejects.
+for grbl the programs are those of --flat without what grbl has no word
+for (arc turns, G52, G92.2 and G92.3, M70 to M73, the M codes it rejects),
+which ncabs-expand refuses by name, and the expansion must hold nothing
+grbl 1.1 rejects.
 
 Prints "N passed, M failed" and exits 1 when any program failed, 77 when
 rs274 is not installed (CTest reports that as skipped).
@@ -77,6 +79,11 @@ QUIET_CODES = [
 ]
 
 
+# Of those, the ones a program written for grbl may hold (gcode.c): the
+# others it rejects, and ncabs-expand refuses them by name.
+GRBL_QUIET = ("G61", "G64", "G64 P0.01 Q0.005", "G94", "G97 S1000", "G91.1", "G49", "M0", "M1", "M3 S1000",
+              "M4 S500", "M5", "M6 T1", "M7", "M8", "M9", "M71")
+
 UNKEPT = ("G43", "G49", "G61", "G64", "G94", "G95", "G96", "G97", "M3", "M4", "M5", "M7", "M8", "M9", "M48",
           "M49", "M50", "M51", "M52", "M53")
 
@@ -89,6 +96,9 @@ class Twin:
         self.rng = rng
         self.flat = flat  # G96 cannot be written flat: it holds none
         self.to = to  # the control the expansion is written for (--to), or None
+        # For grbl: none of what it has no word for (arc turns, G52, G92.2
+        # and G92.3, the modes M70 to M73 save, most M codes).
+        self.grbl = to == "grbl"
         self.twin = twin  # the Fanuc twin is written too: keep to what both read alike
         self.lc = []
         self.fanuc = []
@@ -213,7 +223,7 @@ class Twin:
             whole = rng.random() < 0.4
             code = rng.choice(["G02", "G03"])
             # LinuxCNC's P counts the turns of an arc, a helix here.
-            turns = "" if self.twin or rng.random() < 0.6 else " Z-0.5 P%d" % rng.randint(1, 3)
+            turns = "" if self.twin or self.grbl or rng.random() < 0.6 else " Z-0.5 P%d" % rng.randint(1, 3)
             if whole:
                 self.both("G91 %s X0 Y0 I%s J0%s F200" % (code, radius, turns))
             else:
@@ -298,18 +308,21 @@ class Twin:
                 # A G92 shift, cancelled, kept or set again (G92.1 to G92.3).
                 self.lc.append("G92 X[%s] Y[%s]" % (self.constant(), self.constant()))
                 self.moves(known)
-                for code in rng.sample(["G92.1", "G92.2", "G92.3"], rng.randint(1, 3)):
+                codes = ["G92.1"] if self.grbl else ["G92.1", "G92.2", "G92.3"]
+                for code in rng.sample(codes, rng.randint(1, len(codes))):
                     self.lc.append(code)
                     self.moves(known)
             elif not self.twin and r < 0.975:
                 # Codes that change no path, each of LinuxCNC's list.
                 quiet = [code for code in QUIET_CODES if not (self.flat and code.startswith("G96"))]
+                if self.grbl:
+                    quiet = [code for code in quiet if code in GRBL_QUIET]
                 if self.saving:
                     # Modes M73's return sets again that the tools do not
                     # keep: they refuse such a restore.
                     quiet = [code for code in quiet if not code.startswith(UNKEPT)]
                 self.lc.extend(rng.choice(quiet).split("\n"))
-            elif not self.twin and r < 0.98:
+            elif not self.twin and not self.grbl and r < 0.98:
                 # The modes saved by M70 and set again by M72, on a line alone.
                 self.lc.append("M70")
                 self.lc.append(self.mode_change())
@@ -417,7 +430,7 @@ class Twin:
         saved_lc, saved_fanuc = self.lc, self.fanuc
         self.lc, self.fanuc = [], []
         self.callables = []
-        self.saving = not self.twin and self.rng.random() < 0.4
+        self.saving = not self.twin and not self.grbl and self.rng.random() < 0.4
         if self.saving:
             # M73: the modes it changes are set again at its return.
             self.lc.append("M73")
