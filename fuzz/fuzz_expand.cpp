@@ -6,7 +6,8 @@
 //
 // Input layout: one byte of flags (bit 0: --flat, bit 1: a start given,
 // bit 2: a block delete setting, bit 3: on, bits 4 and 5: --control, none,
-// haas, linuxcnc or grbl), then the program.
+// haas, linuxcnc or grbl, bits 6 and 7: --to, none, linuxcnc, grbl or
+// fanuc), then the program.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned control = flags >> 4 & 3u;
     options.control_named = control != 0;
     if (control != 0) options.control = static_cast<ncabs::machine::Control>(control);
+    using ncabs::machine::Control;
+    const Control targets[3] = {Control::LinuxCnc, Control::Grbl, Control::Fanuc};
+    unsigned to = flags >> 6 & 3u;
+    options.to_named = to != 0;
+    if (to != 0) options.to = targets[to - 1];
     expand_bytes(data + 1, size - 1, options);
     return 0;
 }

@@ -168,8 +168,31 @@ TEST(ExpandTo, FanucAndHaas) {
          "--control linuxcnc --to fanuc", "", 2,
          "p.nc:3: G92.1 (G92 offsets cancelled) cannot be written for Fanuc: it reads it otherwise (workpiece "
          "coordinate system preset)"},
+        // Found by fuzz_expand: a number after a CR opened the program
+        // after the line that marks it, and got an O0001 before it, which
+        // ended the program at it.
+        {"the original's number numbers it, wherever it stands", "\rO3\nX2\nM30\n", "--control linuxcnc --to fanuc",
+         kMark + "\rO3\nX2.\nM30\n"},
         {"a Fanuc K repeat is an L to Haas", kStart + "G91 G81 R-8. Z-5. K2 F80\nG80\nM30\n",
          "--control fanuc --to haas", "O0001\n" + kMark + kStart + "G90 G81 R2. Z-3. L2 F80\nG80\nM30\n"},
     };
     for (const ToCase& c : cases) check_to(c);
+}
+
+// ncabs-check --to reads the second program as the control it is written
+// for reads it: a LinuxCNC dwell of half a second is Fanuc's P500.
+TEST(CheckTo, ReadsTheSecondProgramForItsControl) {
+    TempDir dir;
+    dir.write("o.ngc", kStart + "G01 X5. F100\nG04 P0.5\nG01 X6.\nM30\n");
+    dir.write("f.nc", kStart + "G01 X5. F100\nG04 P500\nG01 X6.\nM30\n");
+    ToolRun same_control = run_check_tool(dir, "--control linuxcnc o.ngc f.nc");
+    EXPECT_EQ(same_control.status, 1);
+    EXPECT_EQ(same_control.console.rfind("o.ngc:3: dwell differs: 0.500 s in the original, 500.000 s in f.nc:3\n", 0),
+              0u)
+        << same_control.console;
+    ToolRun to_fanuc = run_check_tool(dir, "--control linuxcnc --to fanuc o.ngc f.nc");
+    EXPECT_EQ(to_fanuc.status, 0) << to_fanuc.console;
+    ToolRun unknown = run_check_tool(dir, "--to mazak o.ngc f.nc");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.console, "ncabs-check: --to takes fanuc, haas, linuxcnc or grbl: mazak\n");
 }

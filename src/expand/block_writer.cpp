@@ -348,10 +348,10 @@ void write_program_number(Writer& w, const Simulator& a) {
 void begin_writer(Writer& w, const WriterSetup& setup) {
     w.setup = setup;
     const ExpandOptions& options = *setup.options;
-    w.to.control = options.to;
-    w.to.reads = &control_rules(options.to);
-    w.to.writes = &writing_rules(options.to);
-    w.to.other = options.to != options.control;
+    w.to.control = output_control(options);
+    w.to.reads = &control_rules(w.to.control);
+    w.to.writes = &writing_rules(w.to.control);
+    w.to.other = w.to.control != options.control;
     w.to.flat = options.flat || !w.to.writes->cycles;
     for (bool& k : w.known_before) k = true;
 }

@@ -12,7 +12,7 @@ namespace {
 const char* const kUsage =
     "usage: ncabs-expand [--start X,Y,Z] [--control NAME] [--to NAME] [--block-delete on|off]\n"
     "                    [--program-number N] [--tolerance T] [--max-blocks N] [--flat] ORIGINAL OUTPUT\n"
-    "       ncabs-expand --filter [options] ORIGINAL\n"
+    "       ncabs-expand --control NAME --filter [options] ORIGINAL\n"
     "       ncabs-expand --help | --version\n";
 
 const char* const kHelp =

@@ -33,6 +33,11 @@ struct ExpandOptions {
     long long step_limit = 0;                       // blocks and holes a simulation may run; 0: by the program's size
 };
 
+// The control the output is written for: --to, else the original's.
+inline machine::Control output_control(const ExpandOptions& options) {
+    return options.to_named ? options.to : options.control;
+}
+
 // Reads the arguments into options. Returns -1 to go on, or the exit
 // status after --help, --version (0) or a usage error (2), whose message
 // it has written to out.

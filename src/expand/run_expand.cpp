@@ -270,7 +270,7 @@ CompareResult prove_switch_on(const ExpandOptions& options, std::FILE* original,
     // The output holds plain blocks only, read as the control it is written
     // for reads them.
     setup.name = options.output;
-    setup.control = options.to;
+    setup.control = output_control(options);
     setup.control_named = options.control_named || options.to_named;
     setup.language = LineLanguage{};
     start_simulation(*written, output, setup);
@@ -475,7 +475,7 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     // start: what the writer wrote does not depend on it.
     SimulationSetup written_setup;
     written_setup.name = options.output;
-    written_setup.control = options.to;
+    written_setup.control = output_control(options);
     written_setup.control_named = options.control_named || options.to_named;
     written_setup.start = setup.start;
     written_setup.step_limit = std::max(s.step_limit, step_limit_for(10 * size_of(files.original)));
@@ -489,7 +489,7 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     report.original_name = options.original;
     report.output_name = options.output;
     report.tolerance = options.tolerance;
-    if (options.to != options.control) report.written_for = control_rules(options.to).name;
+    if (output_control(options) != options.control) report.written_for = control_rules(output_control(options)).name;
     CompareSetup compare;
     compare.tolerance = options.tolerance;
     compare.observer.context = &report;
@@ -549,8 +549,6 @@ int run_expand(const ExpandOptions& given, std::FILE* out) {
             return 2;
         }
     }
-    // Written for the original's control, unless another is named.
-    if (!options.to_named) options.to = options.control;
     int status = expand_settled(options, files, out);
     std::fclose(files.original);
     return status;

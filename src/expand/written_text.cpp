@@ -240,6 +240,8 @@ void base_edits(Writer& w, const Simulator& a) {
                     if (!w.frame.program_number_written) write_program_number(w, a);
                     edit.fate = WordFate::Drop;
                 }
+                // The original's number numbers the program: none is added.
+                if (edit.fate != WordFate::Drop && a.block_depth == 0) w.to.numbered = true;
                 if (a.block_depth == 0 && options.program_number >= 0 && !w.frame.program_number_written) {
                     edit = {WordFate::Replace, 'O', static_cast<double>(options.program_number), true};
                     w.frame.program_number_written = true;
