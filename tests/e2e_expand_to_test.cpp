@@ -173,6 +173,10 @@ TEST(ExpandTo, FanucAndHaas) {
         // ended the program at it.
         {"the original's number numbers it, wherever it stands", "\rO3\nX2\nM30\n", "--control linuxcnc --to fanuc",
          kMark + "\rO3\nX2.\nM30\n"},
+        // Found by fuzz_expand: the number was given before the comment
+        // line, and the original's after it ended the program.
+        {"a number after a comment line numbers it", "(PLATE)\nO0 (5.\nG92 X0 Y0 Z10.\nG01 X1. F100\nM30\n",
+         "--control linuxcnc --to fanuc", kMark + "(PLATE)\nO0 (5.\nG92 X0 Y0 Z10.\nG01 X1. F100\nM30\n"},
         {"a Fanuc K repeat is an L to Haas", kStart + "G91 G81 R-8. Z-5. K2 F80\nG80\nM30\n",
          "--control fanuc --to haas", "O0001\n" + kMark + kStart + "G90 G81 R2. Z-3. L2 F80\nG80\nM30\n"},
     };

@@ -214,6 +214,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     }
     if (a.modal.units != w.first_units) w.units_changed = true;
     if (!allowed || ends_program || !within_written_range(w, a, nullptr, nullptr, 0) || !flat_reads(w, a)) return;
+    if (w.to.other) give_program_number(w, a);
     // The start is taken at this block: the comment says where the tool
     // must stand.
     if (!w.start_written && a.start_applied && a.start_line == a.line.number && w.setup.options->start.given)

@@ -310,6 +310,21 @@ bool block_feeds(const Simulator& a) {
            command.in(ModalGroup::NonModal) == GCode::None && a.modal.cycle.code == GCode::None;
 }
 
+void give_program_number(Writer& w, const Simulator& a) {
+    if (w.to.numbered || w.to.writes->program_number != ProgramNumber::Given || a.command.has('O')) return;
+    // A program stored in the control's memory is known by its number.
+    const ExpandOptions& options = *w.setup.options;
+    long number = options.program_number >= 0 ? options.program_number : 1;
+    char line[32];
+    int n = std::snprintf(line, sizeof line, options.program_number >= 0 ? "O%ld" : "O%04ld", number);
+    write_line(w, a, line, static_cast<std::size_t>(n));
+    w.to.numbered = true;
+    char text[160];
+    std::snprintf(text, sizeof text, "the program has no number: it is written as %s, as %s needs one", line,
+                  to_name(w));
+    note(w, a.line.number, text);
+}
+
 bool line_for_target(Writer& w, const Simulator& a, const char*& text, std::size_t& length) {
     const WritingRules& rules = *w.to.writes;
     if (rules.feed_first && !w.to.feed_given && gives_feed(text, length)) w.to.feed_given = true;

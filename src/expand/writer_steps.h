@@ -169,6 +169,10 @@ bool block_feeds(const machine::Simulator& a);
 void give_feed(Writer& w, const machine::Simulator& a, bool feed_move, BlockEdits* edits, char* text,
                std::size_t& length, std::size_t room);
 
+// Before the program's first block: a number where the output's control
+// needs one and the original gives none.
+void give_program_number(Writer& w, const machine::Simulator& a);
+
 // The line as the output's control reads it: ";" comments in parentheses
 // where ";" is none; refused where it is longer than the control reads.
 // Returns false when it refused.

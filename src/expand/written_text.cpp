@@ -37,27 +37,10 @@ bool opens_program(const char* text, std::size_t length) {
 
 void write_line(Writer& w, const Simulator& a, const char* text, std::size_t length) {
     if (w.status != 0) return;
-    if (!w.frame.marked && opens_program(text, length)) {
-        for (std::size_t i = 0; i < length; ++i)
-            if (text[i] == 'O' || text[i] == 'o' || text[i] == ':') w.to.numbered = true;
-    }
     if (!w.frame.marked && !opens_program(text, length)) {
         // The program says what it is, so that ncabs-check and the operator
         // can tell it from a conversion.
         w.frame.marked = true;
-        if (w.to.other && w.to.writes->program_number == ProgramNumber::Given && !w.to.numbered) {
-            // A program stored in the control's memory is known by its number.
-            const ExpandOptions& options = *w.setup.options;
-            long number = options.program_number >= 0 ? options.program_number : 1;
-            char line[32];
-            int n = std::snprintf(line, sizeof line, options.program_number >= 0 ? "O%ld" : "O%04ld", number);
-            write_line(w, a, line, static_cast<std::size_t>(n));
-            w.to.numbered = true;
-            char text[160];
-            std::snprintf(text, sizeof text, "the program has no number: it is written as %s, as %s needs one", line,
-                          w.to.reads->name);
-            note(w, a.line.number, text);
-        }
         // Flat by --flat, or for another control that has no cycles.
         write_text(w, a, w.setup.options->flat || (w.to.other && w.to.flat) ? kFlatMark : kExpandedMark);
         if (w.status != 0) return;
