@@ -137,10 +137,16 @@ TEST(ExpandTo, LinuxCnc) {
         {"Haas's pecks by I, J and K refused", kStart + "G91 G83 X5. R-8. Z-5. I2. J0.5 K1. F80\nG80\nM30\n",
          "--control haas --to linuxcnc", "", 2,
          "p.nc:2: a peck by I, J and K cannot be written for LinuxCNC: its G73 and G83 peck by Q alone"},
+        // Found by fuzz_expand: kept in G91, Fanuc's G10 L2 adds to an
+        // offset the program has not set, LinuxCNC's sets it.
+        {"an offset setting kept in G91 refused", kStart + "G91 G10 L2 P2 X10. Y10. Z0\nG90 G55 G00 X0 Y0\nM30\n",
+         "--to linuxcnc", "", 2,
+         "p.nc:2: G10 in G91 cannot be written for LinuxCNC: it sets the offset to its words, where the original's "
+         "control adds them to an offset the program has not set"},
         {"the O number as a comment, \"%\" kept", "%\nO0100 (PLATE)\n" + kStart + "G01 X5. F100\nM30\n%\n",
          "--to linuxcnc", "%\n" + kMark + "(O0100)\n(PLATE)\n" + kStart + "G01 X5. F100\nM30\n%\n"},
         {"a feed move before any feed refused", kStart + "G01 X10.\nM30\n", "--to linuxcnc", "", 2,
-         "p.nc:2: a feed move with no feed given before it: LinuxCNC stops at it"},
+         "p.nc:2: a feed move with no feed given before it: LinuxCNC stops at it (Cannot do g1 with zero feed rate)"},
         {"a line longer than rs274 reads refused", kStart + "G01 X5. F100 (" + std::string(250, 'A') + ")\nM30\n",
          "--to linuxcnc", "", 2,
          "p.nc:2: this block would be written 265 characters long, more than the 251 LinuxCNC reads in a line"},

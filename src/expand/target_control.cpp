@@ -60,7 +60,7 @@ void refuse_code(Writer& w, const Simulator& a, const char* code, const char* wh
     refuse(w, a, a.line.number, message);
 }
 
-// The words after the code that go with it: G43's H.
+// A word of the block as written, without its blanks: G43's H02.
 void word_text(const Simulator& a, char letter, char* text, std::size_t room) {
     std::size_t n = 0;
     for (int i = 0; i < a.block.count && n == 0; ++i) {
@@ -108,9 +108,7 @@ void g_word_for_target(Writer& w, const Simulator& a, const Word& word, WordEdit
 
 void m_word_for_target(Writer& w, const Simulator& a, long code) {
     MCodeReading to = m_code_reading(code, control_bit(w.to.control));
-    if (code == 6 && w.to.control == Control::Grbl) {
-        // The senders stop at M6 for the tool to be changed, and do not
-        // send it on (grbl's gcode.c: M6 is error 20).
+    if (code == 6 && w.to.writes->tool_change_by_sender) {
         if (!w.to.tool_change_noted) {
             w.to.tool_change_noted = true;
             note(w, a.line.number,
@@ -179,6 +177,17 @@ void edits_for_target(Writer& w, const Simulator& a) {
     bool holes = holes_block(a, a.command);
     // Haas's G73 and G83 peck by I, J and K: the cycle block refuses them.
     bool haas_pecks = from.peck_ijk && (a.modal.cycle.code == GCode::G73 || a.modal.cycle.code == GCode::G83);
+    // An offset setting kept in G91: one control adds its words to the
+    // offset, the other sets it.
+    if (a.command.in(ModalGroup::NonModal) == GCode::G10 && w.run.open && incremental(a.modal) &&
+        from.offset_adds_in_g91 != w.to.reads->offset_adds_in_g91) {
+        refuse_code(w, a, "G10 in G91",
+                    from.offset_adds_in_g91
+                        ? "it sets the offset to its words, where the original's control adds them to an offset the "
+                          "program has not set"
+                        : "it adds its words to the offset, where the original's control sets it to them");
+        return;
+    }
     for (int i = 0; i < block.count && w.status == 0; ++i) {
         const Word& word = block.words[i];
         WordEdit& edit = w.edits.word[i];
@@ -285,11 +294,12 @@ void forget_cycle_levels(Writer& w, const Simulator& a) {
 
 void give_feed(Writer& w, const Simulator& a, bool feed_move, BlockEdits* edits, char* text, std::size_t& length,
                std::size_t room) {
-    if (!w.to.writes->feed_first || w.to.feed_given || !feed_move) return;
+    const char* error = w.to.writes->no_feed_error;
+    if (error == nullptr || w.to.feed_given || !feed_move) return;
     if (!(a.modal.feed > 0.0 && a.modal.feed < 1e9)) {
-        char message[160];
-        std::snprintf(message, sizeof message, "a feed move with no feed given before it: %s stops at it%s", to_name(w),
-                      w.to.control == Control::Grbl ? " (error 22)" : "");
+        char message[200];
+        std::snprintf(message, sizeof message, "a feed move with no feed given before it: %s stops at it (%s)",
+                      to_name(w), error);
         refuse(w, a, a.line.number, message);
         return;
     }
@@ -327,7 +337,7 @@ void give_program_number(Writer& w, const Simulator& a) {
 
 bool line_for_target(Writer& w, const Simulator& a, const char*& text, std::size_t& length) {
     const WritingRules& rules = *w.to.writes;
-    if (rules.feed_first && !w.to.feed_given && gives_feed(text, length)) w.to.feed_given = true;
+    if (rules.no_feed_error != nullptr && !w.to.feed_given && gives_feed(text, length)) w.to.feed_given = true;
     if (!rules.semicolon_comment) {
         // ";" to the line's end becomes a comment in parentheses; a
         // parenthesis inside it becomes a bracket, as comments do not nest.

@@ -167,7 +167,8 @@ constexpr WritingRules kWriting[kControls] = {
      .program_number = ProgramNumber::Given,
      .dwell = DwellWriting::PMilliseconds,
      .length_by_h = true,
-     .feed_first = false,
+     .tool_change_by_sender = false,
+     .no_feed_error = nullptr,
      .longest_line = 0,
      .count_without_comments = false},
     // Haas mill operator's manual: G04 P in milliseconds without a point,
@@ -179,7 +180,8 @@ constexpr WritingRules kWriting[kControls] = {
      .program_number = ProgramNumber::Given,
      .dwell = DwellWriting::PMillisecondsP,
      .length_by_h = true,
-     .feed_first = false,
+     .tool_change_by_sender = false,
+     .no_feed_error = nullptr,
      .longest_line = 0,
      .count_without_comments = false},
     // LinuxCNC, rs274ngc: ";" begins a comment (read_comment); an O word
@@ -195,7 +197,8 @@ constexpr WritingRules kWriting[kControls] = {
      .program_number = ProgramNumber::Comment,
      .dwell = DwellWriting::PSeconds,
      .length_by_h = true,
-     .feed_first = true,
+     .tool_change_by_sender = false,
+     .no_feed_error = "Cannot do g1 with zero feed rate",
      .longest_line = 251,
      .count_without_comments = false},
     // grbl 1.1: no canned cycles (gcode.c: G73 to G89 unsupported, error
@@ -204,14 +207,16 @@ constexpr WritingRules kWriting[kControls] = {
     // (79) characters left (error 11); "%" and O are no word letters it
     // reads (errors 1 and 20); G04 P in seconds; G43.1 Z only, G43 H
     // refused (error 20); a feed move before any F is error 22
-    // (STATUS_GCODE_UNDEFINED_FEED_RATE).
+    // (STATUS_GCODE_UNDEFINED_FEED_RATE); M6 is error 20, but a sender
+    // that handles tool changes stops at it and keeps it from grbl.
     {.cycles = false,
      .semicolon_comment = true,
      .percent_lines = false,
      .program_number = ProgramNumber::Comment,
      .dwell = DwellWriting::PSeconds,
      .length_by_h = false,
-     .feed_first = true,
+     .tool_change_by_sender = true,
+     .no_feed_error = "error 22",
      .longest_line = 79,
      .count_without_comments = true},
 };

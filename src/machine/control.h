@@ -94,8 +94,11 @@ struct WritingRules {
     bool percent_lines;      // "%" lines are read (else left out)
     ProgramNumber program_number;
     DwellWriting dwell;
-    bool length_by_h;  // G43 H takes the length from the tool table (else only G43.1 with the length)
-    bool feed_first;   // a feed move before any F is an error: the first one gets the feed
+    bool length_by_h;            // G43 H takes the length from the tool table (else only G43.1 with the length)
+    bool tool_change_by_sender;  // M6 is the sender's to act on: kept, though the control rejects it
+    // A feed move before any F is an error, as the control words it: the
+    // first one gets the feed in force (null: no such error).
+    const char* no_feed_error;
     // The longest line the control reads, in characters: with its blanks
     // and comments, or (count_without_comments) without them; 0 for no
     // published limit.
