@@ -143,6 +143,11 @@ TEST(ExpandTo, LinuxCnc) {
          "--to linuxcnc", "", 2,
          "p.nc:2: G10 in G91 cannot be written for LinuxCNC: it sets the offset to its words, where the original's "
          "control adds them to an offset the program has not set"},
+        {"a comment LinuxCNC would run as a command stays a comment",
+         kStart + "(PY, import os)\nG01 X5. F100 ( LOGOPEN,/tmp/x) (MSG, HI) (abort, stop)\nM30\n", "--to linuxcnc",
+         kMark + kStart + "(_PY, import os)\nG01 X5. F100 ( _LOGOPEN,/tmp/x) (MSG, HI) (_abort, stop)\nM30\n", 0,
+         "p.nc:2: note: a comment LinuxCNC would run as a command (LOGOPEN, PY, ABORT and their like) is written "
+         "with \"_\" before its word, and stays a comment"},
         {"the O number as a comment, \"%\" kept", "%\nO0100 (PLATE)\n" + kStart + "G01 X5. F100\nM30\n%\n",
          "--to linuxcnc", "%\n" + kMark + "(O0100)\n(PLATE)\n" + kStart + "G01 X5. F100\nM30\n%\n"},
         {"a feed move before any feed refused", kStart + "G01 X10.\nM30\n", "--to linuxcnc", "", 2,
@@ -170,6 +175,12 @@ TEST(ExpandTo, FanucAndHaas) {
         {"LinuxCNC's O-word flow and named parameters written out",
          kStart + "#<depth> = 2\no100 repeat [2]\nG91 G01 Z-#<depth> F100\no100 endrepeat\nM30\n",
          "--control linuxcnc --to fanuc", "O0001\n" + kMark + kStart + "G90 G01 Z8. F100\nG90 G01 Z6. F100\nM30\n"},
+        {"a comment LinuxCNC runs as a command refused", kStart + "G01 X5. F100 (ABORT, STOP HERE)\nM30\n",
+         "--control linuxcnc --to fanuc", "", 2,
+         "p.nc:2: a comment that begins ABORT is a command to LinuxCNC, which Fanuc reads as a comment: it cannot "
+         "be written for Fanuc"},
+        {"and a line that begins ;py,", ";py,print(1)\n" + kStart + "G01 X5. F100\nM30\n",
+         "--control linuxcnc --to haas", "", 2, "p.nc:1: a comment that begins py is a command to LinuxCNC"},
         {"a code Fanuc reads otherwise refused by name", kStart + "G01 X5. F100\nG92.1\nM30\n",
          "--control linuxcnc --to fanuc", "", 2,
          "p.nc:3: G92.1 (G92 offsets cancelled) cannot be written for Fanuc: it reads it otherwise (workpiece "

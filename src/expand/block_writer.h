@@ -46,14 +46,15 @@ struct WrittenFor {
     machine::Control control = machine::Control::Fanuc;
     const machine::ControlRules* reads = nullptr;
     const machine::WritingRules* writes = nullptr;
-    bool other = false;               // another control than the original's: its codes and words are translated
-    bool flat = false;                // no canned cycles: --flat, or a control that has none
-    bool feed_given = false;          // an F is written (a control that needs one before a feed move)
-    bool return_level_given = false;  // a G98 or G99 is written (a control that configures the default)
-    bool left_out_noted = false;      // a code that changes no path was left out
-    bool tool_change_noted = false;   // M6 kept for a sender
-    bool comment_noted = false;       // a ";" comment written in parentheses
-    bool numbered = false;            // a program number is written
+    bool other = false;                  // another control than the original's: its codes and words are translated
+    bool flat = false;                   // no canned cycles: --flat, or a control that has none
+    bool feed_given = false;             // an F is written (a control that needs one before a feed move)
+    bool return_level_given = false;     // a G98 or G99 is written (a control that configures the default)
+    bool left_out_noted = false;         // a code that changes no path was left out
+    bool tool_change_noted = false;      // M6 kept for a sender
+    bool comment_noted = false;          // a ";" comment written in parentheses
+    bool numbered = false;               // a program number is written
+    bool command_comment_noted = false;  // a comment kept from running as a command
 };
 
 // The program's frame, by the control's rules for its "%" lines and its

@@ -162,6 +162,77 @@ bool gives_feed(const char* text, std::size_t length) {
     return false;
 }
 
+// Where the next comment of the line from from on that a control runs as
+// a command begins (the command word's first character), or length for
+// none.
+std::size_t command_comment(const char* const* words, const char* text, std::size_t from, std::size_t length) {
+    if (words == nullptr) return length;
+    if (from == 0 && length >= 4 && std::memcmp(text, ";py,", 4) == 0) return 1;
+    bool comment = false;
+    for (std::size_t i = from; i < length; ++i) {
+        if (text[i] == ';' && !comment) return length;
+        if (text[i] == ')') comment = false;
+        if (text[i] != '(' || comment) continue;
+        comment = true;
+        std::size_t at = i + 1;
+        while (at < length && (text[at] == ' ' || text[at] == '\t')) ++at;
+        for (const char* const* word = words; *word != nullptr; ++word) {
+            std::size_t n = std::strlen(*word);
+            bool same = at + n <= length;
+            for (std::size_t k = 0; same && k < n; ++k)
+                same = (text[at + k] | 0x20) == (*word)[k] || ((*word)[k] == ',' && text[at + k] == ',');
+            if (same) return at;
+        }
+    }
+    return length;
+}
+
+// A comment that one control runs as a command and the other reads as a
+// comment: refused where the original's runs it; where the output's would,
+// a "_" before its word keeps it a comment.
+bool command_comments_for_target(Writer& w, const Simulator& a, const char*& text, std::size_t& length) {
+    const char* const* original = writing_rules(w.setup.options->control).command_comments;
+    std::size_t at = command_comment(original, text, 0, length);
+    if (at < length) {
+        // The command's word, to its comma.
+        char message[200];
+        std::size_t n = 0;
+        while (at + n < length && n < 16 && text[at + n] != ')' && text[at + n] != ' ' && text[at + n] != ',') ++n;
+        std::snprintf(message, sizeof message,
+                      "a comment that begins %.*s is a command to %s, which %s reads as a comment: it cannot be "
+                      "written for %s",
+                      static_cast<int>(n), text + at, control_rules(w.setup.options->control).name, to_name(w),
+                      to_name(w));
+        refuse(w, a, a.line.number, message);
+        return false;
+    }
+    const char* const* output = w.to.writes->command_comments;
+    at = command_comment(output, text, 0, length);
+    if (at == length) return true;
+    char* out = w.translated.text;
+    std::size_t n = 0, from = 0;
+    while (at < length && n + (at - from) + 2 < sizeof w.translated.text) {
+        std::memmove(out + n, text + from, at - from);
+        n += at - from;
+        out[n++] = '_';
+        from = at;
+        at = command_comment(output, text, at, length);
+    }
+    std::memmove(out + n, text + from, length - from);
+    text = out;
+    length = n + (length - from);
+    if (!w.to.command_comment_noted) {
+        w.to.command_comment_noted = true;
+        char note_text[200];
+        std::snprintf(note_text, sizeof note_text,
+                      "a comment %s would run as a command (LOGOPEN, PY, ABORT and their like) is written with \"_\" "
+                      "before its word, and stays a comment",
+                      to_name(w));
+        note(w, a.line.number, note_text);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool target_leaves_out(const Writer& w, const Word& word) {
@@ -337,6 +408,7 @@ void give_program_number(Writer& w, const Simulator& a) {
 
 bool line_for_target(Writer& w, const Simulator& a, const char*& text, std::size_t& length) {
     const WritingRules& rules = *w.to.writes;
+    if (!command_comments_for_target(w, a, text, length)) return false;
     if (rules.no_feed_error != nullptr && !w.to.feed_given && gives_feed(text, length)) w.to.feed_given = true;
     if (!rules.semicolon_comment) {
         // ";" to the line's end becomes a comment in parentheses; a

@@ -152,6 +152,15 @@ constexpr ControlRules kRules[kControls] = {
      .arc_slack_most = 100.0},
 };
 
+// rs274ngc's convert_comment (interp_convert.cc) runs a comment that
+// begins with these as a command: it writes a log file, runs Python or
+// aborts the program; read_semicolon passes ";py," to it; the task's
+// emccanon.cc opens and closes a probe file. MSG, DEBUG and PRINT only
+// show their text.
+constexpr const char* kLinuxCncCommandComments[] = {"log,",      "logopen,",   "logappend,", "logclose",
+                                                    "py,",       "pyrun,",     "pyreload",   "abort,",
+                                                    "probeopen", "probeclose", nullptr};
+
 // NOTE: the rules an expansion is written by, one row per control, in the
 // order of kRules.
 constexpr WritingRules kWriting[kControls] = {
@@ -170,7 +179,8 @@ constexpr WritingRules kWriting[kControls] = {
      .tool_change_by_sender = false,
      .no_feed_error = nullptr,
      .longest_line = 0,
-     .count_without_comments = false},
+     .count_without_comments = false,
+     .command_comments = nullptr},
     // Haas mill operator's manual: G04 P in milliseconds without a point,
     // in seconds with one (G04); programs are numbered Onnnnn; comments in
     // parentheses. No published limit of a block's length was found.
@@ -183,7 +193,8 @@ constexpr WritingRules kWriting[kControls] = {
      .tool_change_by_sender = false,
      .no_feed_error = nullptr,
      .longest_line = 0,
-     .count_without_comments = false},
+     .count_without_comments = false,
+     .command_comments = nullptr},
     // LinuxCNC, rs274ngc: ";" begins a comment (read_comment); an O word
     // is a label of O-word flow, and "O1234" alone is an error; G04 P in
     // seconds; read_text reads a line with fgets into LINELEN (255)
@@ -200,7 +211,8 @@ constexpr WritingRules kWriting[kControls] = {
      .tool_change_by_sender = false,
      .no_feed_error = "Cannot do g1 with zero feed rate",
      .longest_line = 251,
-     .count_without_comments = false},
+     .count_without_comments = false,
+     .command_comments = kLinuxCncCommandComments},
     // grbl 1.1: no canned cycles (gcode.c: G73 to G89 unsupported, error
     // 20); protocol.c drops blanks and comments, "(...)" and ";" to the
     // line's end, and refuses a line with more than LINE_BUFFER_SIZE - 1
@@ -218,7 +230,8 @@ constexpr WritingRules kWriting[kControls] = {
      .tool_change_by_sender = true,
      .no_feed_error = "error 22",
      .longest_line = 79,
-     .count_without_comments = true},
+     .count_without_comments = true,
+     .command_comments = nullptr},
 };
 
 }  // namespace

@@ -104,6 +104,10 @@ struct WritingRules {
     // published limit.
     int longest_line;
     bool count_without_comments;
+    // The words that make a comment a command to the control, when its text
+    // begins with one of them (any case, after blanks), "py," on a line
+    // that begins ";py,"; null-ended, or null for none.
+    const char* const* command_comments;
 };
 
 const WritingRules& writing_rules(Control control);
