@@ -148,6 +148,12 @@ TEST(ExpandTo, LinuxCnc) {
          kMark + kStart + "(_PY, import os)\nG01 X5. F100 ( _LOGOPEN,/tmp/x) (MSG, HI) (_abort, stop)\nM30\n", 0,
          "p.nc:2: note: a comment LinuxCNC would run as a command (LOGOPEN, PY, ABORT and their like) is written "
          "with \"_\" before its word, and stays a comment"},
+        {"G52 alone is the same local offset", "G90 G00 X0 Y0 Z10.\nG52 X10.\nG00 X0\nG52 X0\nG00 X1.\nM30\n",
+         "--to linuxcnc", kMark + "G90 G00 X0. Y0. Z10.\nG52 X10.\nG00 X0.\nG52 X0\nG00 X1.\nM30\n"},
+        {"G52 after G92 refused: LinuxCNC keeps one offset for both",
+         kStart + "G52 X10.\nG00 X0\nG92 X5.\nG00 X0\nM30\n", "--to linuxcnc", "", 2,
+         "p.nc:2: G52 cannot be written for LinuxCNC: LinuxCNC sets one offset with G52 and G92, which Fanuc keeps "
+         "apart; G92 at line 1"},
         {"the O number as a comment, \"%\" kept", "%\nO0100 (PLATE)\n" + kStart + "G01 X5. F100\nM30\n%\n",
          "--to linuxcnc", "%\n" + kMark + "(O0100)\n(PLATE)\n" + kStart + "G01 X5. F100\nM30\n%\n"},
         {"a feed move before any feed refused", kStart + "G01 X10.\nM30\n", "--to linuxcnc", "", 2,

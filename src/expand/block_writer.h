@@ -55,6 +55,8 @@ struct WrittenFor {
     bool comment_noted = false;          // a ";" comment written in parentheses
     bool numbered = false;               // a program number is written
     bool command_comment_noted = false;  // a comment kept from running as a command
+    long g52_line = 0;                   // the original's G52 and G92 lines, where the controls read them apart
+    long g92_line = 0;
 };
 
 // The program's frame, by the control's rules for its "%" lines and its

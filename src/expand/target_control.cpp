@@ -259,6 +259,24 @@ void edits_for_target(Writer& w, const Simulator& a) {
                         : "it adds its words to the offset, where the original's control sets it to them");
         return;
     }
+    // LinuxCNC's G52 sets the offset G92 sets; Fanuc and Haas keep them
+    // apart: a program that uses both means otherwise on the other.
+    if (from.g52_in_g92_offset != w.to.reads->g52_in_g92_offset) {
+        GCode code = a.command.in(ModalGroup::NonModal);
+        bool g52 = code == GCode::G52;
+        bool g92 = code == GCode::G92 || code == GCode::G92_1 || code == GCode::G92_2 || code == GCode::G92_3;
+        long other = g52 ? w.to.g92_line : g92 ? w.to.g52_line : 0;
+        if (other != 0) {
+            char why[200];
+            std::snprintf(why, sizeof why, "%s sets one offset with %s and %s, which %s keeps apart; %s at line %ld",
+                          from.g52_in_g92_offset ? from.name : to_name(w), "G52", "G92",
+                          from.g52_in_g92_offset ? to_name(w) : from.name, g52 ? "G92" : "G52", other);
+            refuse_code(w, a, g52 ? "G52" : "G92", why);
+            return;
+        }
+        if (g52) w.to.g52_line = a.line.number;
+        if (g92) w.to.g92_line = a.line.number;
+    }
     for (int i = 0; i < block.count && w.status == 0; ++i) {
         const Word& word = block.words[i];
         WordEdit& edit = w.edits.word[i];
