@@ -277,6 +277,10 @@ void edits_for_target(Writer& w, const Simulator& a) {
         if (g52) w.to.g52_line = a.line.number;
         if (g92) w.to.g92_line = a.line.number;
     }
+    // After G80 Fanuc and Haas move in the motion mode before the cycle;
+    // LinuxCNC and grbl have none in force: the next move says it.
+    if (!from.g80_ends_motion && w.to.reads->g80_ends_motion && a.command.in(ModalGroup::Cycle) == GCode::G80)
+        w.cycle.motion_code_owed = true;
     for (int i = 0; i < block.count && w.status == 0; ++i) {
         const Word& word = block.words[i];
         WordEdit& edit = w.edits.word[i];
