@@ -479,9 +479,9 @@ bool line_for_target(Writer& w, const Simulator& a, const char*& text, std::size
     if (counted <= static_cast<std::size_t>(rules.longest_line)) return true;
     char message[200];
     std::snprintf(message, sizeof message,
-                  "this block would be written %zu characters long%s, more than the %d %s reads in a line", counted,
-                  rules.count_without_comments ? " without its blanks and comments" : "", rules.longest_line,
-                  to_name(w));
+                  "this block would be written %ld characters long%s, more than the %d %s reads in a line",
+                  static_cast<long>(counted), rules.count_without_comments ? " without its blanks and comments" : "",
+                  rules.longest_line, to_name(w));
     refuse(w, a, a.line.number, message);
     return false;
 }
