@@ -5,8 +5,8 @@
 // writes without bound (a small --max-blocks).
 //
 // Input layout: one byte of flags (bit 0: --flat, bit 1: the program is
-// LinuxCNC's, else Fanuc's, bit 2: --control named, bit 3: a start given),
-// then the program.
+// LinuxCNC's, else Fanuc's, bit 2: --control named, bit 3: a start given,
+// bits 4 and 5: --to, none, linuxcnc, grbl or fanuc), then the program.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.start.given = true;
         options.start.xyz[2] = 50.0;
     }
+    using ncabs::machine::Control;
+    const Control targets[3] = {Control::LinuxCnc, Control::Grbl, Control::Fanuc};
+    unsigned to = flags >> 4 & 3u;
+    options.to_named = to != 0;
+    if (to != 0) options.to = targets[to - 1];
     expand_bytes(data + 1, size - 1, options);
     return 0;
 }
