@@ -101,7 +101,7 @@ TEST(ExpandTo, Grbl) {
          "", 2, "p.nc:2: this cannot be written for grbl, which stops at out.nc:3: P on G02 or G03"},
         {"LinuxCNC's modes restored by M72, which need G92.3", kStart + "G01 X1. F100\nM70\nG91\nM72\nG01 X1.\nM30\n",
          "--control linuxcnc --to grbl", "", 2,
-         "p.nc:6: this cannot be written for grbl, which stops at out.nc:5: G92.3 (G92 offsets restored), which it "
+         "p.nc:5: this cannot be written for grbl, which stops at out.nc:5: G92.3 (G92 offsets restored), which it "
          "does not read\n"},
         {"no \"%\" and the O number as a comment; codes that change no path left out",
          "%\nO1234 (BRACKET)\n" + kStart + "G64\nG01 X5. F100\nM30\n%\n", "--to grbl",
@@ -203,6 +203,12 @@ TEST(ExpandTo, FanucAndHaas) {
         // line, and the original's after it ended the program.
         {"a number after a comment line numbers it", "(PLATE)\nO0 (5.\nG92 X0 Y0 Z10.\nG01 X1. F100\nM30\n",
          "--control linuxcnc --to fanuc", kMark + "(PLATE)\nO0 (5.\nG92 X0 Y0 Z10.\nG01 X1. F100\nM30\n"},
+        // Found by fuzz_expand: without --control, a program is read with
+        // the codes of every control; --to fanuc reads the output as Fanuc
+        // alone does.
+        {"--to the control read without --control: as that control alone reads it",
+         kStart + "G01 X5. F100\nM63 P2\nM30\n", "--to fanuc", "", 2,
+         "p.nc:3: this cannot be written for Fanuc, which stops at out.nc:5: P, which no code of this block reads"},
         {"a Fanuc K repeat is an L to Haas", kStart + "G91 G81 R-8. Z-5. K2 F80\nG80\nM30\n",
          "--control fanuc --to haas", "O0001\n" + kMark + kStart + "G90 G81 R2. Z-3. L2 F80\nG80\nM30\n"},
     };

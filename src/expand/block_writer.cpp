@@ -352,7 +352,7 @@ void begin_writer(Writer& w, const WriterSetup& setup) {
     w.to.control = output_control(options);
     w.to.reads = &control_rules(w.to.control);
     w.to.writes = &writing_rules(w.to.control);
-    w.to.other = w.to.control != options.control;
+    w.to.other = written_for_other(options);
     w.to.flat = options.flat || !w.to.writes->cycles;
     for (bool& k : w.known_before) k = true;
 }

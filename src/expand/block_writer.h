@@ -128,6 +128,11 @@ struct Writer {
     // Block delete: axes a kept "/" block moved in G90, and its line.
     unsigned slash_moved = 0;
     long slash_line = 0;
+    // The original's line each of the last lines written was written from,
+    // by the output's line: what its control stops at is named at the
+    // original's line. The output's simulation reads close behind.
+    static constexpr int kLinesRemembered = 4096;
+    long written_from[kLinesRemembered] = {};
     NoteBook notes;  // written once the expansion is proven
     // Scratch.
     BlockEdits edits;
@@ -145,6 +150,10 @@ void write_event(Writer& w, const machine::Simulator& a, const machine::Simulato
 // Ends the output after the program's End: a run still open is closed and
 // the tape's closing "%" written.
 void finish_writer(Writer& w, const machine::Simulator& a);
+
+// The original's line the output's line was written from, where it is
+// one of the last written; else 0.
+long original_line_of(const Writer& w, long long output_line);
 
 // Refuses the expansion at line with the message, unless already refused.
 void refuse(Writer& w, const machine::Simulator& a, long line, const char* message);

@@ -38,6 +38,13 @@ inline machine::Control output_control(const ExpandOptions& options) {
     return options.to_named ? options.to : options.control;
 }
 
+// Whether the output is read otherwise than the original: under another
+// control, or under the one the original's reading settled on without
+// --control, as that control alone reads it (with --to).
+inline bool written_for_other(const ExpandOptions& options) {
+    return output_control(options) != options.control || (options.to_named && !options.control_named);
+}
+
 // Reads the arguments into options. Returns -1 to go on, or the exit
 // status after --help, --version (0) or a usage error (2), whose message
 // it has written to out.

@@ -38,8 +38,9 @@ void report_proof_finding(void* context, const Finding& f) {
             std::snprintf(stop, sizeof stop, "%s, which it does not read", f.stop_detail);
         else
             stop_text(f.stop, f.stop_detail, stop, sizeof stop);
+        long line = r.original_line != nullptr ? r.original_line(r.line_context, f.stop_line) : 0;
         std::fprintf(r.out, "%s:%ld: this cannot be written for %s, which stops at %s:%ld: %s\n", r.original_name,
-                     f.line, r.written_for, r.output_name, f.stop_line, stop);
+                     line != 0 ? line : f.line, r.written_for, r.output_name, f.stop_line, stop);
         ++r.unreadable;
         return;
     }

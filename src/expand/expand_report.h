@@ -21,6 +21,10 @@ struct ProofReport {
     // which is no fault of the writer's: counted apart.
     const char* written_for = nullptr;
     long unreadable = 0;
+    // The original's line an output line was written from, where it is
+    // still known (else 0).
+    long (*original_line)(const void* context, long output_line) = nullptr;
+    const void* line_context = nullptr;
 };
 
 inline constexpr int kKeptNotes = 1024;

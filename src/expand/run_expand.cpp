@@ -489,7 +489,13 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     report.original_name = options.original;
     report.output_name = options.output;
     report.tolerance = options.tolerance;
-    if (output_control(options) != options.control) report.written_for = control_rules(output_control(options)).name;
+    if (written_for_other(options)) {
+        report.written_for = control_rules(output_control(options)).name;
+        report.original_line = [](const void* context, long line) {
+            return original_line_of(*static_cast<const Writer*>(context), line);
+        };
+        report.line_context = &s.writer;
+    }
     CompareSetup compare;
     compare.tolerance = options.tolerance;
     compare.observer.context = &report;

@@ -63,6 +63,13 @@ void write_line(Writer& w, const Simulator& a, const char* text, std::size_t len
     w.setup.text->append(text, length);
     w.setup.text->append("\r\n", 2);
     ++w.lines_written;
+    w.written_from[w.lines_written % Writer::kLinesRemembered] = a.line.number;
+}
+
+long original_line_of(const Writer& w, long long output_line) {
+    if (output_line <= 0 || output_line > w.lines_written || w.lines_written - output_line >= Writer::kLinesRemembered)
+        return 0;
+    return w.written_from[output_line % Writer::kLinesRemembered];
 }
 
 void write_text(Writer& w, const Simulator& a, const char* text) {
