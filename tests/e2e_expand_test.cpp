@@ -837,6 +837,14 @@ TEST(ExpandFlat, AHoleThatMakesNoMoveWhereTheStartIsTakenIsRefused) {
     EXPECT_EQ(run_expand_tool(dir, "--start 0,0,50. p.nc out.nc").status, 0);
 }
 
+// Found by fuzz_expand: a block with a cycle code kept the P of the G64 a
+// flat program leaves out, though no code of its written block reads P.
+TEST(ExpandFlat, ACodeLeftOutTakesItsPFromABlockWhoseCycleReadsNone) {
+    ExpandCase c{"G64 P with G81 in a G92 block", kStart + "G64 P0.01 G92 G81 X1.\nG80 G00 X5.\nM30\n", "--flat",
+                 kStart + "G92 X1.\nG00 X5.\nM30\n"};
+    check_expansion(c);
+}
+
 TEST(ExpandFlat, CyclesThatNeedTheSpindleAreRefused) {
     for (const char* cycle : {"G74", "G76", "G84", "G86", "G87", "G88"}) {
         TempDir dir;

@@ -123,6 +123,13 @@ TEST(ExpandParametric, WhatCannotBeFollowedIsRefusedAtItsLine) {
         {"an assignment the block delete switch skips", start + "#1 = 1.\n/#1 = 5.\nG01 X#1 F100\nM30\n", "fanuc",
          "p.nc:3: this block-delete block of a parametric program sets what follows by the block delete switch, "
          "which the plain program cannot; give --block-delete on or off\n"},
+        // Found by fuzz_macro: the expansion, with no line that reads the
+        // position, took its start at the first move, in G59.
+        {"work coordinates changed between a read of the position and the first move",
+         "#1 = #5003\nG59\nG00 X1.\nM30\n", "fanuc",
+         "p.nc:3: the work coordinates, an offset or the unit changed after line 1 read where the tool stands, before "
+         "the first move: the expansion has no line that reads it, and would take the start here, elsewhere; it cannot "
+         "be written\n"},
         {"grbl reads no macros", start + "#1 = 2.\nG01 X#1 F100\nM30\n", "grbl",
          "p.nc:2: not followed: #1 = 2., a macro statement, which the control named with --control does not read\n"},
     };

@@ -142,8 +142,46 @@ bool flat_reads(Writer& w, const Simulator& a) {
     return false;
 }
 
+// Found by fuzz_macro: where a parametric line that reads where the tool
+// stands takes the start, the expansion, which has no such line, takes it
+// at its first block that moves or reads where the tool stands, in the
+// work coordinates and unit in force before that block: a block between
+// them that changes those would put the expansion's start elsewhere.
+bool start_frame_kept(Writer& w, const Simulator& a) {
+    if (w.start_by_reading == 0 || w.output_started) return true;
+    bool kept = w.modes_before.units == w.start_units;
+    for (int set = 0; set < kDataSets; ++set)
+        for (int axis = 0; axis < kAxes; ++axis)
+            kept = kept && std::fabs(w.origin_before[set].v[axis] - w.start_origin[set].v[axis]) <= kSame;
+    if (kept) return true;
+    char message[256];
+    std::snprintf(message, sizeof message,
+                  "the work coordinates, an offset or the unit changed after line %ld read where the tool stands, "
+                  "before the first move: the expansion has no line that reads it, and would take the start here, "
+                  "elsewhere; it cannot be written",
+                  w.start_by_reading);
+    refuse(w, a, a.line.number, message);
+    return false;
+}
+
+// Whether a block, moving nothing, reads where the tool stands: a plain
+// program takes its start there.
+bool reads_position(const Simulator& a) {
+    switch (a.command.in(ModalGroup::NonModal)) {
+        case GCode::G92:
+        case GCode::G10:
+        case GCode::G28:
+        case GCode::G30:
+        case GCode::G53:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void remember_position(Writer& w, const Simulator& a, const Simulator* b) {
     for (int set = 0; set < kDataSets; ++set) w.before[set] = a.machine[set].position;
+    for (int set = 0; set < kDataSets; ++set) w.origin_before[set] = a.origin[set];
     if (b != nullptr) w.before_b = b->machine[0].position;
 }
 
@@ -191,6 +229,11 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
             // A parametric line that read where the tool stands took the start.
             if (!w.start_written && a.start_applied && a.start_line == a.line.number && w.setup.options->start.given)
                 write_start_comment(w, a);
+            if (a.start_applied && a.start_line == a.line.number && !w.output_started) {
+                w.start_by_reading = a.line.number;
+                w.start_units = a.modal.units;
+                for (int set = 0; set < kDataSets; ++set) w.start_origin[set] = a.origin[set];
+            }
             if (!is_blank_line(a.line.text, a.line.length)) write_line(w, a, a.line.text, a.line.length);
             return;
         case BlockFate::Skipped:
@@ -214,6 +257,8 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
     }
     if (a.modal.units != w.first_units) w.units_changed = true;
     if (!allowed || ends_program || !within_written_range(w, a, nullptr, nullptr, 0) || !flat_reads(w, a)) return;
+    if (!start_frame_kept(w, a)) return;
+    if (reads_position(a)) w.output_started = true;
     if (w.to.other) give_program_number(w, a);
     // The start is taken at this block: the comment says where the tool
     // must stand.
@@ -392,6 +437,13 @@ void write_event(Writer& w, const Simulator& a, const Simulator* b, const Motion
         case MotionKind::Hole:
             on_hole(w, a, e);
             remember_position(w, a, b);
+            w.output_started = true;
+            return;
+        case MotionKind::Rapid:
+        case MotionKind::Feed:
+        case MotionKind::Arc:
+        case MotionKind::Dwell:
+            w.output_started = true;
             return;
         default:
             return;

@@ -112,6 +112,15 @@ struct Writer {
     long furthest_main_line = 0;  // the furthest line of the main program whose block was edited
     bool start_written = false;
     bool start_seen = false;  // the original has taken its start
+    // The parametric line that took the start by reading where the tool
+    // stands, the unit and origins it took it in, and whether the output
+    // has taken its start since: at a block that moves or reads where the
+    // tool stands.
+    long start_by_reading = 0;
+    machine::Units start_units = machine::Units::Millimetres;
+    machine::Point start_origin[machine::kDataSets];
+    bool output_started = false;
+    machine::Point origin_before[machine::kDataSets];  // the program's zero after the block before
     IncrementalRun run;
     // Why each axis became unknown, for the report.
     long unknown_line[machine::kAxes] = {};

@@ -194,7 +194,12 @@ void base_edits(Writer& w, const Simulator& a) {
     // No dwell, cycle or G10 reads an E: it goes with the code left out
     // (found by fuzz_expand: G187 P2 E0.001 in a cycle block left its E).
     bool leaves_out_e = leaves_out_words && !m_reads_e;
-    if (a.command.in(ModalGroup::NonModal) == GCode::G04 || holes_block(a, a.command)) leaves_out_words = false;
+    // A hole keeps the P and Q its cycle reads (found by fuzz_expand: a G81
+    // block kept G64's P, which no code of the output read).
+    GCode cycle = holes_block(a, a.command) ? a.modal.cycle.code : GCode::None;
+    bool cycle_reads_p = cycle == GCode::G74 || cycle == GCode::G76 || cycle == GCode::G82 || cycle == GCode::G84 ||
+                         cycle == GCode::G86 || cycle == GCode::G87 || cycle == GCode::G88 || cycle == GCode::G89;
+    bool cycle_reads_q = cycle == GCode::G73 || cycle == GCode::G83 || cycle == GCode::G76 || cycle == GCode::G87;
     long main_line = w.furthest_main_line;
     if (a.block_depth == 0 && a.line.number > w.furthest_main_line) w.furthest_main_line = a.line.number;
     for (int i = 0; i < block.count; ++i) {
@@ -219,7 +224,7 @@ void base_edits(Writer& w, const Simulator& a) {
             case 'P':
             case 'L':
                 if (call && !non_modal_reads(a.command, word.letter)) edit.fate = WordFate::Drop;
-                if (word.letter == 'P' && leaves_out_words && !non_modal_reads(a.command, 'P'))
+                if (word.letter == 'P' && leaves_out_words && !non_modal_reads(a.command, 'P') && !cycle_reads_p)
                     edit.fate = WordFate::Drop;
                 break;
             case 'O':
@@ -246,7 +251,7 @@ void base_edits(Writer& w, const Simulator& a) {
                 }
                 break;
             case 'Q':
-                if (leaves_out_words) edit.fate = WordFate::Drop;
+                if (leaves_out_words && !cycle_reads_q) edit.fate = WordFate::Drop;
                 break;
             case 'E':
                 if (leaves_out_e) edit.fate = WordFate::Drop;
