@@ -120,6 +120,10 @@ TEST(Controls, TheSameTextReadsOtherwiseUnderAnotherControl) {
         {"Fanuc dwells by X as by P", start + "G04 X1.\nM30\n", "fanuc", 0, "", "G04 X1."},
         {"but not by both", start + "G04 P1. X2.\nM30\n", "fanuc", 2,
          "p.nc:2: not followed: G04 with both P and X, two times of one dwell", ""},
+        // Found by fuzz_expand: the time was taken from X, and --flat wrote
+        // it as P beside the U.
+        {"nor by X and U", start + "G04 X1. U2.\nM30\n", "fanuc", 2,
+         "p.nc:2: not followed: G04 with both X and U, two times of one dwell", ""},
         {"LinuxCNC moves by an axis word beside G4", start + "G01 X1. F100\nG04 P0.5 X5.\nM30\n", "linuxcnc", 2,
          "p.nc:3: not followed: X beside G04, which LinuxCNC takes for a move after it", ""},
         {"and beside G92.1, which grbl takes for a move", start + "G92.1 X3.\nM30\n", "grbl", 2,

@@ -650,6 +650,11 @@ void dwell(Simulator& sim, const Command& command) {
         stop_simulation(sim, StopReason::NotFollowed, "G04 with both P and X, two times of one dwell");
         return;
     }
+    // Found by fuzz_expand: X and U, which the time was taken from X of.
+    if (command.has('X') && command.has('U')) {
+        stop_simulation(sim, StopReason::NotFollowed, "G04 with both X and U, two times of one dwell");
+        return;
+    }
     bool by_axis_word = !command.has('P') && (command.has('X') || command.has('U'));
     if (by_axis_word) note_cause(sim, Cause::DwellWithX);
     double seconds = 0.0;
