@@ -179,6 +179,11 @@ bool reads_position(const Simulator& a) {
     }
 }
 
+// Whether the output holds the tape's "%" lines: grbl reads none.
+bool writes_percent(const Writer& w) {
+    return !w.to.other || w.to.writes->percent_lines;
+}
+
 void remember_position(Writer& w, const Simulator& a, const Simulator* b) {
     for (int set = 0; set < kDataSets; ++set) w.before[set] = a.machine[set].position;
     for (int set = 0; set < kDataSets; ++set) w.origin_before[set] = a.origin[set];
@@ -222,7 +227,7 @@ void on_block(Writer& w, const Simulator& a, const Simulator* b) {
             } else {
                 w.frame.closing_percent = true;
             }
-            if (w.to.other && !w.to.writes->percent_lines) return;
+            if (!writes_percent(w)) return;
             write_line(w, a, a.line.text, a.line.length);
             return;
         case BlockFate::Blank:
@@ -455,7 +460,7 @@ void finish_writer(Writer& w, const Simulator& a) {
     // The program has ended: no G90 after its end, but the run is reported.
     close_run(w, a, false);
     if (w.frame.held_end != 0) write_text(w, a, w.frame.held_end == 2 ? "M02" : "M30");
-    if (w.frame.tape && !w.frame.closing_percent && !(w.to.other && !w.to.writes->percent_lines)) write_text(w, a, "%");
+    if (w.frame.tape && !w.frame.closing_percent && writes_percent(w)) write_text(w, a, "%");
 }
 
 }  // namespace ncabs::expand

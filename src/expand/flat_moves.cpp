@@ -81,8 +81,11 @@ bool write_flat_move(void* context, const HoleMove& move) {
         for (int set = 0; set < kDataSets; ++set)
             for (int i = 0; i < 3; ++i) f.last[set][i] = move.at[set][i];
         w.cycle.motion_code_owed = true;
-        if (w.to.other && !w.cycle.flat_words_pending)
-            give_feed(w, a, move.kind != HoleMove::Kind::Rapid, nullptr, text, n, sizeof text);
+        if (w.to.other && !w.cycle.flat_words_pending && owes_feed(w, a, move.kind != HoleMove::Kind::Rapid)) {
+            text[n++] = ' ';
+            text[n++] = 'F';
+            n += format_value(text + n, a.modal.feed, 3);
+        }
     }
     if (w.cycle.flat_words_pending && move.kind != HoleMove::Kind::Dwell) {
         // The first move carries the cycle block's other words (F, M...).

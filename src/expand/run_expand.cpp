@@ -99,6 +99,12 @@ StartPosition start_of(const ExpandOptions& options) {
     return start;
 }
 
+// The output's simulation reads it as the control it is written for.
+void read_as_output(const ExpandOptions& options, SimulationSetup& setup) {
+    setup.control = output_control(options);
+    setup.control_named = options.control_named || options.to_named;
+}
+
 // The expansion under way, proven in step with its writing: the original
 // is simulated once, each event goes to the writer and then to the
 // comparison, and the output is simulated from the text as it is written.
@@ -270,8 +276,7 @@ CompareResult prove_switch_on(const ExpandOptions& options, std::FILE* original,
     // The output holds plain blocks only, read as the control it is written
     // for reads them.
     setup.name = options.output;
-    setup.control = output_control(options);
-    setup.control_named = options.control_named || options.to_named;
+    read_as_output(options, setup);
     setup.language = LineLanguage{};
     start_simulation(*written, output, setup);
     CompareSetup compare;
@@ -475,8 +480,7 @@ int expand_streams(const ExpandOptions& options, const ExpandFiles& files, Expan
     // start: what the writer wrote does not depend on it.
     SimulationSetup written_setup;
     written_setup.name = options.output;
-    written_setup.control = output_control(options);
-    written_setup.control_named = options.control_named || options.to_named;
+    read_as_output(options, written_setup);
     written_setup.start = setup.start;
     written_setup.step_limit = std::max(s.step_limit, step_limit_for(10 * size_of(files.original)));
     s.written = std::make_unique<Simulator>();

@@ -141,6 +141,12 @@ void repeat_for_target(Writer& w, const Simulator& a, const Word& word, WordEdit
         edit = {WordFate::Replace, to.repeat_l ? 'L' : 'K', static_cast<double>(count), true};
 }
 
+// Whether a time is a whole number of milliseconds, ms.
+bool whole_milliseconds(double seconds, double& ms) {
+    ms = std::nearbyint(seconds * 1000.0);
+    return std::fabs(seconds * 1000.0 - ms) < 1e-6;
+}
+
 void add_code(BlockEdits& edits, const char* code) {
     std::size_t n = std::strlen(code);
     if (edits.added_length + n + 1 > sizeof edits.added) return;
@@ -268,8 +274,8 @@ void edits_for_target(Writer& w, const Simulator& a) {
         long other = g52 ? w.to.g92_line : g92 ? w.to.g52_line : 0;
         if (other != 0) {
             char why[200];
-            std::snprintf(why, sizeof why, "%s sets one offset with %s and %s, which %s keeps apart; %s at line %ld",
-                          from.g52_in_g92_offset ? from.name : to_name(w), "G52", "G92",
+            std::snprintf(why, sizeof why, "%s sets one offset with G52 and G92, which %s keeps apart; %s at line %ld",
+                          from.g52_in_g92_offset ? from.name : to_name(w),
                           from.g52_in_g92_offset ? to_name(w) : from.name, g52 ? "G92" : "G52", other);
             refuse_code(w, a, g52 ? "G52" : "G92", why);
             return;
@@ -293,12 +299,11 @@ void edits_for_target(Writer& w, const Simulator& a) {
         } else if (holes && !haas_pecks &&
                    ((word.letter == 'K' && from.repeat_k) || (word.letter == 'L' && from.repeat_l))) {
             repeat_for_target(w, a, word, edit);
-        } else if (holes && word.letter == 'P') {
+        } else if (holes && word.letter == 'P' && cycle_reads(a.modal.cycle.code, 'P', a.readers)) {
             // The dwell at the bottom, in the time the output's control reads.
-            double seconds = a.modal.cycle.dwell;
-            double ms = seconds * 1000.0;
-            if (w.to.reads->dwell_p == DwellP::MillisecondsWithoutPoint && std::fabs(ms - std::nearbyint(ms)) < 1e-6)
-                edit = {WordFate::Replace, 'P', std::nearbyint(ms), true};
+            double seconds = a.modal.cycle.dwell, ms = 0.0;
+            if (w.to.reads->dwell_p == DwellP::MillisecondsWithoutPoint && whole_milliseconds(seconds, ms))
+                edit = {WordFate::Replace, 'P', ms, true};
             else
                 edit = {WordFate::Replace, 'P', seconds, false};
         }
@@ -313,12 +318,11 @@ void dwell_edits(Writer& w, const Simulator& a) {
     const Command& command = a.command;
     char letter = command.has('P') ? 'P' : command.has('X') ? 'X' : command.has('U') ? 'U' : 0;
     if (letter == 0) return;
-    double seconds = seconds_of(a, command.of(letter), letter == 'P');
-    double ms = seconds * 1000.0;
-    if (std::fabs(ms - std::nearbyint(ms)) < 1e-6) {
+    double seconds = seconds_of(a, command.of(letter), letter == 'P'), ms = 0.0;
+    if (whole_milliseconds(seconds, ms)) {
         // Milliseconds without a point, as the shop writes them.
         for (int i = 0; i < a.block.count; ++i)
-            if (a.block.words[i].letter == letter) w.edits.word[i] = {WordFate::Replace, 'P', std::nearbyint(ms), true};
+            if (a.block.words[i].letter == letter) w.edits.word[i] = {WordFate::Replace, 'P', ms, true};
         return;
     }
     // Seconds with a point: X where P takes no point (Fanuc), else P.
@@ -385,25 +389,18 @@ void forget_cycle_levels(Writer& w, const Simulator& a) {
     }
 }
 
-void give_feed(Writer& w, const Simulator& a, bool feed_move, BlockEdits* edits, char* text, std::size_t& length,
-               std::size_t room) {
+bool owes_feed(Writer& w, const Simulator& a, bool feed_move) {
     const char* error = w.to.writes->no_feed_error;
-    if (error == nullptr || w.to.feed_given || !feed_move) return;
+    if (error == nullptr || w.to.feed_given || !feed_move) return false;
     if (!(a.modal.feed > 0.0 && a.modal.feed < 1e9)) {
         char message[200];
         std::snprintf(message, sizeof message, "a feed move with no feed given before it: %s stops at it (%s)",
                       to_name(w), error);
         refuse(w, a, a.line.number, message);
-        return;
-    }
-    if (edits != nullptr) {
-        add_word(*edits, 'F', a.modal.feed);
-    } else if (length + 48 < room) {
-        text[length++] = ' ';
-        text[length++] = 'F';
-        length += format_value(text + length, a.modal.feed, 3);
+        return false;
     }
     w.to.feed_given = true;
+    return true;
 }
 
 bool block_feeds(const Simulator& a) {

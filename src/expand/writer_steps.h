@@ -164,10 +164,10 @@ void cycle_words_for_target(Writer& w, const machine::Simulator& a);
 // Whether the block is a feed move.
 bool block_feeds(const machine::Simulator& a);
 
-// Where the output's control stops at a feed move before any F: the first
-// feed move gets the feed in force, added to edits, or else to text.
-void give_feed(Writer& w, const machine::Simulator& a, bool feed_move, BlockEdits* edits, char* text,
-               std::size_t& length, std::size_t room);
+// Where the output's control stops at a feed move before any F: whether
+// this feed move must carry the feed in force, which then counts as given.
+// Refuses the expansion where none is in force.
+bool owes_feed(Writer& w, const machine::Simulator& a, bool feed_move);
 
 // Before the program's first block: a number where the output's control
 // needs one and the original gives none.

@@ -91,8 +91,7 @@ void write_edited(Writer& w, const Simulator& a) {
     }
     if (w.to.other && a.fate == BlockFate::Executed) {
         if (command.has('F')) w.to.feed_given = true;
-        std::size_t none = 0;
-        give_feed(w, a, block_feeds(a), &w.edits, nullptr, none, 0);
+        if (owes_feed(w, a, block_feeds(a))) add_word(w.edits, 'F', a.modal.feed);
     }
     edit_line(a.line, a.block, w.edits, w.line);
     if (w.line.length > 0) write_line(w, a, w.line.text, w.line.length);
@@ -197,9 +196,8 @@ void base_edits(Writer& w, const Simulator& a) {
     // A hole keeps the P and Q its cycle reads (found by fuzz_expand: a G81
     // block kept G64's P, which no code of the output read).
     GCode cycle = holes_block(a, a.command) ? a.modal.cycle.code : GCode::None;
-    bool cycle_reads_p = cycle == GCode::G74 || cycle == GCode::G76 || cycle == GCode::G82 || cycle == GCode::G84 ||
-                         cycle == GCode::G86 || cycle == GCode::G87 || cycle == GCode::G88 || cycle == GCode::G89;
-    bool cycle_reads_q = cycle == GCode::G73 || cycle == GCode::G83 || cycle == GCode::G76 || cycle == GCode::G87;
+    bool cycle_reads_p = cycle_reads(cycle, 'P', a.readers);
+    bool cycle_reads_q = cycle_reads(cycle, 'Q', a.readers);
     long main_line = w.furthest_main_line;
     if (a.block_depth == 0 && a.line.number > w.furthest_main_line) w.furthest_main_line = a.line.number;
     for (int i = 0; i < block.count; ++i) {

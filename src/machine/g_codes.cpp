@@ -271,6 +271,26 @@ bool is_cycle(GCode code) {
     }
 }
 
+bool cycle_reads(GCode cycle, char letter, ControlSet readers) {
+    switch (cycle) {
+        case GCode::G82:
+        case GCode::G84:
+        case GCode::G86:
+        case GCode::G88:
+        case GCode::G89:
+        case GCode::G74:
+            return letter == 'P';
+        case GCode::G73:
+        case GCode::G83:
+            return letter == 'Q';
+        case GCode::G76:
+        case GCode::G87:
+            return letter == 'P' || (letter == 'Q' && (readers & (kFanuc | kHaas)) != 0);
+        default:
+            return false;
+    }
+}
+
 int g_number(GCode code) {
     for (const GCodeRow& row : kFollowed)
         if (row.code == code) return row.number;

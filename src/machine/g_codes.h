@@ -129,6 +129,11 @@ bool flat_leaves_out(GCode code);
 // Whether code is a canned cycle (G73 to G89, not G80).
 bool is_cycle(GCode code);
 
+// Whether a hole of the cycle reads the letter, under the controls in
+// readers: P its dwell at the bottom, Q its peck, or on Fanuc and Haas the
+// shift of G76 and G87.
+bool cycle_reads(GCode cycle, char letter, ControlSet readers);
+
 // The number of a followed G code, as written (G81 is 81, G91.1 is 91).
 int g_number(GCode code);
 

@@ -93,11 +93,9 @@ bool read_by_a_code(const BlockUse& b, const Command& command, char letter) {
                 return true;
             if (b.arc) return true;  // LinuxCNC's turns; the arc refuses it elsewhere
             // The dwell at the bottom of a hole.
-            return b.holes && cycle_in(b.cycle, {GCode::G74, GCode::G76, GCode::G82, GCode::G84, GCode::G86, GCode::G87,
-                                                 GCode::G88, GCode::G89});
+            return b.holes && cycle_reads(b.cycle, 'P', r);
         case 'Q':
-            if (b.holes && cycle_in(b.cycle, {GCode::G73, GCode::G83})) return true;
-            if (fanuc_haas && b.holes && cycle_in(b.cycle, {GCode::G76, GCode::G87})) return true;  // the shift
+            if (b.holes && cycle_reads(b.cycle, 'Q', r)) return true;  // the peck, or the shift
             if (command.in(ModalGroup::Preview) == GCode::G05_1) return true;
             return linuxcnc && (command.in(ModalGroup::PathMode) == GCode::G64 || b.has_m(61) || b.has_m(66) ||
                                 b.has_m(67) || b.has_m(68) || b.has_m(19));
